@@ -1,0 +1,18 @@
+#include "app/desktop_folder.h"
+
+#include "fsutil/path.h"
+#include "platform/runtime_error.h"
+
+namespace tl {
+
+QString DesktopFolder(Platform& platform) {
+    QString folder = platform.desktopLocation();
+    if (folder.isEmpty())
+        throw RuntimeError(err::kInvalidArgument,
+                           QStringLiteral("Invalid procedure call or argument"));
+    while (folder.endsWith(kPathSeparator))
+        folder.chop(1);
+    return folder + kPathSeparator;
+}
+
+} // namespace tl

@@ -1,0 +1,13 @@
+#include "app/error_trap.h"
+
+#include "app/error_report.h"
+
+namespace tl {
+
+void ErrorTrap::fail(const RuntimeError& error) {
+    if (filter_ && filter_(error, line_))
+        return;
+    ShowErrorReport(platform_, error.description(), location_, line_);
+}
+
+} // namespace tl

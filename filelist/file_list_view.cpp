@@ -1,0 +1,47 @@
+#include "filelist/file_list_view.h"
+
+#include <QHeaderView>
+
+namespace tl {
+
+FileListView::FileListView(QWidget* parent) : QTreeView(parent), model_(this) {
+    setModel(&model_);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    // Rows of equal height let the view lay out a list of tens of thousands of rows
+    // without measuring each one.
+    setUniformRowHeights(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setAllColumnsShowFocus(true);
+    setDragEnabled(false);
+    // The column keeps the width it is given, so a long path is cut off until the user
+    // widens the column past the window; the list then scrolls sideways.
+    header()->setStretchLastSection(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setToolTip(QStringLiteral("Drag and drop files here. Double-click item to remove it. Move "
+                              "| line to right and out of window to reveal full names."));
+}
+
+int FileListView::selectedIndex() const {
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    return rows.isEmpty() ? 0 : rows.front().row() + 1;
+}
+
+void FileListView::select(int index) {
+    const QModelIndex row = model_.reference(index);
+    selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect |
+                                               QItemSelectionModel::Rows);
+}
+
+void FileListView::ensureVisible(int index) {
+    scrollTo(model_.reference(index));
+}
+
+int FileListView::hitTest(const QPoint& point) const {
+    const QModelIndex row = indexAt(point);
+    return row.isValid() ? row.row() + 1 : 0;
+}
+
+} // namespace tl

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "filelist/file_list_model.h"
+
+#include <QTreeView>
+
+namespace tl {
+
+// The file list on the window: a one-column report list over a FileListModel. Row
+// indices are 1-based, as in the model; 0 means "no row".
+class FileListView : public QTreeView {
+public:
+    explicit FileListView(QWidget* parent = nullptr);
+
+    FileListModel& items() { return model_; }
+    const FileListModel& items() const { return model_; }
+
+    // The selected row, or 0 when no row is selected.
+    int selectedIndex() const;
+    // Selects the row and makes it the current one.
+    void select(int index);
+    // Scrolls the row into view.
+    void ensureVisible(int index);
+    // The row under a point of the list's viewport, or 0 when there is none.
+    int hitTest(const QPoint& point) const;
+
+private:
+    FileListModel model_;
+};
+
+} // namespace tl

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QPoint>
+#include <QString>
+
+class QWidget;
+
+namespace tl {
+
+// The message box kinds the program uses. The values are the platform's style codes.
+enum class MessageStyle { Ok = 0, YesNo = 4, OkExclamation = 48 };
+enum class MessageAnswer { Ok, Yes, No };
+
+// How the open-file dialog is set up for one showing.
+struct OpenFileRequest {
+    QString title;
+    QString filter;      // "Description|pattern", one entry
+    int maxFileSize = 0; // the longest result, in characters, that the caller accepts
+};
+
+// Everything the program takes from the operating system that a test cannot click
+// through: dialogs, message boxes, the shell, the pointer and the process itself.
+// The program holds one instance; tests substitute a scripted one.
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // Shows a modal message box and waits for the answer.
+    virtual MessageAnswer messageBox(const QString& text, const QString& caption,
+                                     MessageStyle style) = 0;
+
+    // Asks for one line of text; Cancel and an emptied box both give the empty string.
+    virtual QString inputBox(const QString& prompt, const QString& caption,
+                             const QString& preset) = 0;
+
+    // Shows the open-file dialog with multiple selection. The result is empty when
+    // cancelled, the full path for one file, and for several files the folder followed
+    // by each bare name behind a NUL character. A result longer than
+    // request.maxFileSize throws RuntimeError(err::kFileNameBufferTooSmall).
+    virtual QString showOpen(QWidget* owner, const OpenFileRequest& request) = 0;
+
+    // Shows the folder dialog opened on startFolder (when it exists); returns the
+    // chosen folder's path, or the empty string when cancelled.
+    virtual QString browseForFolder(QWidget* owner, const QString& prompt,
+                                    const QString& startFolder) = 0;
+
+    // Opens a folder in the file manager; failures are not reported.
+    virtual void openFolder(const QString& path) = 0;
+
+    // The pointer's position on the screen, in pixels.
+    virtual QPoint cursorPos() = 0;
+
+    // The user's Desktop folder without a trailing separator, or the empty string when
+    // the system cannot tell.
+    virtual QString desktopLocation() = 0;
+
+    // Ends the process at once, without unwinding.
+    virtual void endProcess() = 0;
+};
+
+} // namespace tl

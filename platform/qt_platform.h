@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/platform.h"
+
+namespace tl {
+
+// The platform layer on Qt's own dialogs and services; the same code serves Windows and
+// Linux, since Qt picks the native dialogs where there are any.
+class QtPlatform final : public Platform {
+public:
+    MessageAnswer messageBox(const QString& text, const QString& caption,
+                             MessageStyle style) override;
+    QString inputBox(const QString& prompt, const QString& caption, const QString& preset) override;
+    QString showOpen(QWidget* owner, const OpenFileRequest& request) override;
+    QString browseForFolder(QWidget* owner, const QString& prompt,
+                            const QString& startFolder) override;
+    void openFolder(const QString& path) override;
+    QPoint cursorPos() override;
+    QString desktopLocation() override;
+    void endProcess() override;
+};
+
+} // namespace tl

@@ -1,0 +1,132 @@
+// The file list: the row operations with 1-based indices, row references that notice
+// when their row is gone, and the view's selection, hit test and scrolling.
+#include "filelist/file_list_view.h"
+#include "platform/runtime_error.h"
+
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTest>
+
+using namespace tl;
+
+namespace {
+
+QStringList rows(const FileListModel& model) {
+    QStringList texts;
+    for (int i = 1; i <= model.count(); ++i)
+        texts.append(model.text(i));
+    return texts;
+}
+
+bool throwsOutOfBounds(const std::function<void()>& operation) {
+    try {
+        operation();
+    } catch (const RuntimeError& error) {
+        return error.number() == 35600;
+    }
+    return false;
+}
+
+} // namespace
+
+class FileListTest : public QObject {
+    Q_OBJECT
+private slots:
+    void rowOperationsKeepOrderAndDuplicates() {
+        FileListModel model;
+        model.add(QStringLiteral("/a.flv"));
+        model.add(QStringList{QStringLiteral("/b.flv"), QStringLiteral("/a.flv")});
+        model.insert(1, QStringLiteral("/first.flv"));
+        model.insert(5, QStringLiteral("/last.flv")); // count + 1 appends
+        QCOMPARE(rows(model),
+                 (QStringList{"/first.flv", "/a.flv", "/b.flv", "/a.flv", "/last.flv"}));
+        model.remove(2);
+        model.setText(1, QStringLiteral("/renamed.flv"));
+        QCOMPARE(rows(model), (QStringList{"/renamed.flv", "/b.flv", "/a.flv", "/last.flv"}));
+        model.clear();
+        QCOMPARE(model.count(), 0);
+    }
+
+    void indicesOutsideTheListThrow() {
+        FileListModel model;
+        model.add(QStringLiteral("/a.flv"));
+        QVERIFY(throwsOutOfBounds([&] { model.text(0); }));
+        QVERIFY(throwsOutOfBounds([&] { model.text(2); }));
+        QVERIFY(throwsOutOfBounds([&] { model.remove(2); }));
+        QVERIFY(throwsOutOfBounds([&] { model.insert(3, QStringLiteral("/x")); }));
+        QCOMPARE(rows(model), QStringList{QStringLiteral("/a.flv")});
+    }
+
+    void referenceFollowsItsRowUntilTheRowIsGone() {
+        FileListModel model;
+        model.add(QStringList{QStringLiteral("/a"), QStringLiteral("/b"), QStringLiteral("/c")});
+        const QPersistentModelIndex b = model.reference(2);
+        model.insert(1, QStringLiteral("/new"));
+        QCOMPARE(FileListModel::indexOf(b), 3);
+        model.setText(3, QStringLiteral("/b2")); // a changed text keeps the row
+        QCOMPARE(FileListModel::indexOf(b), 3);
+        model.remove(3);
+        QCOMPARE(FileListModel::indexOf(b), 0);
+
+        const QPersistentModelIndex c = model.reference(3);
+        model.clear();
+        QCOMPARE(FileListModel::indexOf(c), 0);
+    }
+
+    void columnCaptionIsSetOnce() {
+        FileListModel model;
+        QCOMPARE(model.columnCount(), 1);
+        QCOMPARE(model.headerData(0, Qt::Horizontal, Qt::DisplayRole), QVariant());
+        model.setColumnHeader(QStringLiteral("FLV File(s)"));
+        QCOMPARE(model.headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
+                 QStringLiteral("FLV File(s)"));
+    }
+
+    void viewSelectsHitsAndScrolls() {
+        FileListView view;
+        view.items().setColumnHeader(QStringLiteral("FLV File(s)"));
+        QStringList paths;
+        for (int i = 1; i <= 200; ++i)
+            paths.append(QStringLiteral("/videos/part%1.flv").arg(i));
+        view.items().add(paths);
+        view.resize(300, 200);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+        QCOMPARE(view.selectedIndex(), 0);
+        view.select(150);
+        QCOMPARE(view.selectedIndex(), 150);
+        view.ensureVisible(150);
+        const QRect row150 = view.visualRect(view.items().index(149, 0));
+        QVERIFY(view.viewport()->rect().contains(row150.center()));
+        QCOMPARE(view.hitTest(row150.center()), 150);
+    }
+
+    void hitBelowTheLastRowFindsNothing() {
+        FileListView view;
+        view.items().add(QStringList{QStringLiteral("/a"), QStringLiteral("/b")});
+        view.resize(300, 200);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QRect last = view.visualRect(view.items().index(1, 0));
+        QCOMPARE(view.hitTest(last.center()), 2);
+        QCOMPARE(view.hitTest(QPoint(last.center().x(), last.bottom() + 20)), 0);
+    }
+
+    void longPathsScrollSideways() {
+        FileListView view;
+        view.items().setColumnHeader(QStringLiteral("FLV File(s)"));
+        view.items().add(QStringLiteral("/") + QString(400, QLatin1Char('x')) +
+                         QStringLiteral(".flv"));
+        view.resize(300, 200);
+        view.setColumnWidth(0, 280);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCOMPARE(view.horizontalScrollBar()->maximum(), 0);
+        view.header()->resizeSection(0, 2000); // what dragging the divider does
+        QTRY_VERIFY(view.horizontalScrollBar()->maximum() > 0);
+    }
+};
+
+QTEST_MAIN(FileListTest)
+#include "tst_file_list.moc"
