@@ -6,7 +6,6 @@
 #include "platform/file_copy.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 
 namespace tl {
@@ -15,12 +14,8 @@ namespace {
 // The copy goes into a temporary file beside the destination, which replaces the destination only
 // once it is complete: nobody ever sees a half-written file, and a failed copy (full disk, no
 // right to write) keeps the old one. Copying a file onto itself thus leaves it intact too.
+// QSaveFile refuses to replace a destination we may not write, as an overwriting copy would.
 void CopyReplacing(const QString& from, const QString& to) {
-    // A destination the user made read-only stays, as a plain copy would refuse to overwrite it;
-    // the rename below would not ask.
-    const QFileInfo existing(to);
-    if (existing.exists() && !existing.isWritable())
-        return;
     QFile source(from);
     QSaveFile target(to);
     if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly))
