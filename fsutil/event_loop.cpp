@@ -1,0 +1,11 @@
+#include "fsutil/event_loop.h"
+
+#include <QCoreApplication>
+
+namespace tl {
+
+void YieldToEventLoop() {
+    QCoreApplication::processEvents();
+}
+
+} // namespace tl

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+namespace tl {
+
+// The existence tests never fail: anything that cannot be examined counts as absent.
+
+// True for an existing regular file, hidden or not, readable by us or not. False for folders,
+// missing paths and the empty path; a wildcard pattern is never expanded.
+bool FileExists(const QString& path);
+
+// True for an existing folder, named with or without a trailing separator.
+bool FolderExists(const QString& path);
+
+// True when the last-modified time of the path, file or folder, can be read.
+bool PathExists(const QString& path);
+
+} // namespace tl

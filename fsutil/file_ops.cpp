@@ -1,0 +1,53 @@
+#include "fsutil/file_ops.h"
+
+#include "fsutil/event_loop.h"
+#include "fsutil/exists.h"
+#include "fsutil/path.h"
+#include "platform/file_copy.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace tl {
+namespace {
+
+// The copy goes into a temporary file beside the destination, which replaces the destination only
+// once it is complete: nobody ever sees a half-written file, and a failed copy (full disk, no
+// right to write) keeps the old one. Copying a file onto itself thus leaves it intact too.
+// QSaveFile refuses to replace a destination we may not write, as an overwriting copy would.
+void CopyReplacing(const QString& from, const QString& to) {
+    QFile source(from);
+    QSaveFile target(to);
+    if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly))
+        return;
+    // Without commit() the temporary file is discarded.
+    if (CopyFileContents(source, target))
+        target.commit();
+}
+
+} // namespace
+
+void CopyFileTo(const QString& source, const QString& destination) {
+    if (source.trimmed().isEmpty() || destination.trimmed().isEmpty())
+        return;
+    const QString from = RemoveDoubleBackslashes(source);
+    const QString to = RemoveDoubleBackslashes(destination);
+    if (FileExists(from) && FolderExists(FolderOf(to)))
+        CopyReplacing(from, to);
+}
+
+void RemoveFile(const QString& path) {
+    YieldToEventLoop();
+    QFile file(path);
+    if (file.remove())
+        return;
+    // Windows refuses to delete a read-only file; deleting it is what the caller asked for. When
+    // the file stays for another reason, it keeps its read-only flag.
+    const QFileDevice::Permissions permissions = file.permissions();
+    if (!file.setPermissions(permissions | QFileDevice::WriteOwner | QFileDevice::WriteUser))
+        return;
+    if (!file.remove())
+        file.setPermissions(permissions);
+}
+
+} // namespace tl

@@ -1,0 +1,65 @@
+#include "fsutil/exists.h"
+#include "fsutil/path.h"
+#include "temp_folder.h"
+
+#include <QFile>
+#include <QString>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace tl {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+class ExistenceTests : public test::TempFolder {
+protected:
+    void SetUp() override {
+        TempFolder::SetUp();
+        Write(Path(u"a.flv"_s), "a");
+        Write(Path(u"ab.flv"_s), "ab");
+        Write(Path(u".hidden.flv"_s), "h");
+        Write(Path(u"locked.flv"_s), "l");
+        ASSERT_TRUE(QFile::setPermissions(Path(u"locked.flv"_s), {}));
+        MakeFolder(u"sub"_s);
+    }
+    void TearDown() override {
+        QFile::setPermissions(Path(u"locked.flv"_s), QFile::ReadOwner | QFile::WriteOwner);
+    }
+};
+
+struct ExistenceCase {
+    QString path;
+    bool fileExists;
+    bool folderExists;
+    bool pathExists;
+};
+
+TEST_F(ExistenceTests, TellFilesFoldersAndMissingPathsApart) {
+    const QString sep(kPathSeparator);
+    const std::vector<ExistenceCase> cases = {
+        {Path(u"a.flv"_s), true, false, true},
+        {Path(u".hidden.flv"_s), true, false, true},
+        // Existing though we may not read it.
+        {Path(u"locked.flv"_s), true, false, true},
+        {Path(u"a.flv"_s) + sep, false, false, false},
+        {Path(u"sub"_s), false, true, true},
+        {Path(u"sub"_s) + sep, false, true, true},
+        {Path(u"missing.flv"_s), false, false, false},
+        {Path(u"missing"_s) + sep, false, false, false},
+        {Path(u"sub"_s) + sep + u"missing.flv"_s, false, false, false},
+        // Patterns are never expanded, though files match them.
+        {Path(u"*.flv"_s), false, false, false},
+        {Path(u"a?.flv"_s), false, false, false},
+        {u""_s, false, false, false},
+    };
+    for (const ExistenceCase& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        EXPECT_EQ(FileExists(c.path), c.fileExists);
+        EXPECT_EQ(FolderExists(c.path), c.folderExists);
+        EXPECT_EQ(PathExists(c.path), c.pathExists);
+    }
+}
+
+} // namespace
+} // namespace tl

@@ -1,0 +1,204 @@
+#include "fsutil/exists.h"
+#include "fsutil/file_ops.h"
+#include "fsutil/path.h"
+#include "temp_folder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QString>
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <vector>
+
+#if defined(Q_OS_UNIX)
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
+namespace tl {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+bool RunningAsRoot() {
+#if defined(Q_OS_UNIX)
+    return ::geteuid() == 0;
+#else
+    return false;
+#endif
+}
+
+using RemoveFileTests = test::TempFolder;
+
+TEST_F(RemoveFileTests, DeletesFilesReadOnlyOrNot) {
+    Write(Path(u"plain.flv"_s), "p");
+    Write(Path(u"readonly.flv"_s), "r");
+    ASSERT_TRUE(QFile::setPermissions(Path(u"readonly.flv"_s), QFile::ReadOwner));
+    RemoveFile(Path(u"plain.flv"_s));
+    RemoveFile(Path(u"readonly.flv"_s));
+    EXPECT_EQ(Entries(), QStringList());
+}
+
+TEST_F(RemoveFileTests, LeavesMissingFilesAndFoldersAlone) {
+    MakeFolder(u"sub"_s);
+    const QFile::Permissions folderPermissions = QFileInfo(Path(u"sub"_s)).permissions();
+    RemoveFile(Path(u"missing.flv"_s));
+    RemoveFile(Path(u"sub"_s));
+    EXPECT_EQ(Entries(), QStringList{u"sub"_s});
+    EXPECT_EQ(QFileInfo(Path(u"sub"_s)).permissions(), folderPermissions);
+}
+
+TEST_F(RemoveFileTests, LetsPendingEventsRunBeforeDeleting) {
+    const QString path = Path(u"a.flv"_s);
+    Write(path, "a");
+    bool ran = false;
+    bool existedWhenRun = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [&] {
+            ran = true;
+            existedWhenRun = FileExists(path);
+        },
+        Qt::QueuedConnection);
+    RemoveFile(path);
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(existedWhenRun);
+    EXPECT_FALSE(FileExists(path));
+}
+
+class CopyFileToTests : public test::TempFolder {
+protected:
+    void SetUp() override {
+        TempFolder::SetUp();
+        MakeFolder(u"out"_s);
+        Write(Path(u"a.flv"_s), content_);
+    }
+
+    QString Source() const { return Path(u"a.flv"_s); }
+    QString Destination() const { return Path(u"out"_s) + kPathSeparator + u"b.flv"_s; }
+
+    // Odd sizes and non-repeating bytes show a short or misplaced copy.
+    const QByteArray content_ = test::Noise((2 << 20) + 13);
+};
+
+TEST_F(CopyFileToTests, CopiesIntoAnExistingFolder) {
+    CopyFileTo(Source(), Destination());
+    EXPECT_EQ(Read(Destination()), content_);
+    EXPECT_EQ(Entries(u"out"_s), QStringList{u"b.flv"_s});
+    EXPECT_EQ(Read(Source()), content_);
+}
+
+TEST_F(CopyFileToTests, ReplacesALongerDestinationCompletely) {
+    Write(Destination(), test::Noise(content_.size() * 2));
+    CopyFileTo(Source(), Destination());
+    EXPECT_EQ(Read(Destination()), content_);
+    EXPECT_EQ(Entries(u"out"_s), QStringList{u"b.flv"_s});
+}
+
+TEST_F(CopyFileToTests, CleansDoubledSeparatorsInBothPaths) {
+    const QString doubled = QString(2, kPathSeparator);
+    const QString source = Path(u""_s) + kPathSeparator + u"a.flv"_s;
+    const QString destination = Path(u"out"_s) + doubled + u"b.flv"_s;
+    CopyFileTo(source, destination);
+    EXPECT_EQ(Read(Destination()), content_);
+}
+
+TEST_F(CopyFileToTests, CopyOntoItselfKeepsTheFile) {
+    CopyFileTo(Source(), Source());
+    EXPECT_EQ(Read(Source()), content_);
+    EXPECT_EQ(Entries(), (QStringList{u"a.flv"_s, u"out"_s}));
+}
+
+struct NoCopyCase {
+    const char* why;
+    QString source;
+    QString destination;
+};
+
+TEST_F(CopyFileToTests, CopiesNothingWithoutASourceFileOrADestinationFolder) {
+    Write(Destination(), "old");
+    MakeFolder(u"folder.flv"_s);
+    // A bare name has no folder: it must not land in the working folder.
+    const QString savedCurrent = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(Path(u"out"_s)));
+    const QString sep(kPathSeparator);
+    const std::vector<NoCopyCase> cases = {
+        {"missing source", Path(u"missing.flv"_s), Destination()},
+        {"source is a folder", Path(u"folder.flv"_s), Destination()},
+        {"pattern as source", Path(u"*.flv"_s), Destination()},
+        {"missing folder", Source(), Path(u"nowhere"_s) + sep + u"b.flv"_s},
+        {"bare destination name", Source(), u"bare.flv"_s},
+        {"empty source", u""_s, Destination()},
+        {"blank source", u"   "_s, Destination()},
+        {"empty destination", Source(), u""_s},
+        {"blank destination", Source(), u"  "_s},
+    };
+    for (const NoCopyCase& c : cases) {
+        SCOPED_TRACE(c.why);
+        CopyFileTo(c.source, c.destination);
+        EXPECT_EQ(Read(Destination()), "old");
+        EXPECT_EQ(Entries(), (QStringList{u"a.flv"_s, u"folder.flv"_s, u"out"_s}));
+        EXPECT_EQ(Entries(u"out"_s), QStringList{u"b.flv"_s});
+    }
+    QDir::setCurrent(savedCurrent);
+}
+
+TEST_F(CopyFileToTests, DestinationThatIsAFolderStaysAsItIs) {
+    MakeFolder(u"out/b.flv"_s);
+    Write(Destination() + kPathSeparator + u"inside"_s, "i");
+    CopyFileTo(Source(), Destination());
+    EXPECT_TRUE(FolderExists(Destination()));
+    EXPECT_EQ(Entries(u"out"_s), QStringList{u"b.flv"_s});
+    EXPECT_EQ(Entries(u"out/b.flv"_s), QStringList{u"inside"_s});
+}
+
+#if defined(Q_OS_UNIX)
+// A file-size limit makes writes fail part-way, as a full disk does, even for root.
+TEST_F(CopyFileToTests, FailedWriteKeepsTheOldDestinationAndLeavesNothingBehind) {
+    Write(Destination(), "old");
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const rlimit limited{static_cast<rlim_t>(content_.size() / 2), saved.rlim_max};
+    const auto savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    CopyFileTo(Source(), Destination());
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedHandler);
+    EXPECT_EQ(Read(Destination()), "old");
+    EXPECT_EQ(Entries(u"out"_s), QStringList{u"b.flv"_s});
+}
+#endif
+
+TEST_F(CopyFileToTests, ReadOnlyDestinationStays) {
+    if (RunningAsRoot())
+        GTEST_SKIP() << "root may write any file: a read-only flag cannot stop it";
+    Write(Destination(), "old");
+    ASSERT_TRUE(QFile::setPermissions(Destination(), QFile::ReadOwner));
+    CopyFileTo(Source(), Destination());
+    EXPECT_EQ(Read(Destination()), "old");
+    EXPECT_EQ(Entries(u"out"_s), QStringList{u"b.flv"_s});
+}
+
+TEST_F(CopyFileToTests, OddCharactersInNamesAreKept) {
+    const QStringList names = {
+        u"with space.flv"_s,     u"it's \"quoted\".flv"_s, u"-leading dash.flv"_s,
+        u"Ünïcødé 日本語.flv"_s, u"$HOME;`x`&.flv"_s,      u" padded .flv"_s,
+    };
+    MakeFolder(u"-odd 'folder' ü"_s);
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QString source = Path(name);
+        const QString destination = Path(u"-odd 'folder' ü"_s) + kPathSeparator + name;
+        Write(source, name.toUtf8());
+        CopyFileTo(source, destination);
+        EXPECT_EQ(Read(destination), name.toUtf8());
+    }
+    EXPECT_EQ(Entries(u"-odd 'folder' ü"_s).size(), names.size());
+}
+
+} // namespace
+} // namespace tl
