@@ -23,9 +23,6 @@ protected:
         ASSERT_TRUE(QFile::setPermissions(Path(u"locked.flv"_s), {}));
         MakeFolder(u"sub"_s);
     }
-    void TearDown() override {
-        QFile::setPermissions(Path(u"locked.flv"_s), QFile::ReadOwner | QFile::WriteOwner);
-    }
 };
 
 struct ExistenceCase {

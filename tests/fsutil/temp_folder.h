@@ -17,7 +17,7 @@ namespace tl::test {
 // Bytes that do not repeat, so a chunk copied to the wrong place shows.
 inline QByteArray Noise(qsizetype size) {
     QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator generator(20210831);
+    QRandomGenerator generator(7);
     for (char& byte : bytes)
         byte = static_cast<char>(generator.generate());
     return bytes;
