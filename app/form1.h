@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QWidget>
 
+class QMimeData;
+
 namespace tl {
 
 // The program's one window. The controls keep the names the rest of the program knows
@@ -50,6 +52,15 @@ protected:
 private:
     void createControls();
     void Text1_Change();
+
+    // Filling the list: the open-file dialog, a folder tree, drops from the file manager
+    // and the sample files (form1_fill.cpp).
+    void connectFill();
+    void PushButton1_Click();
+    void PushButton4_Click();
+    void ListView1_OLEDragOver(const QMimeData& dragged, Qt::DropAction& effect);
+    void ListView1_OLEDragDrop(const QMimeData& dropped);
+    void PushButton11_Click();
 
     Platform& platform_;
     QString applicationFolder_;

@@ -1,5 +1,7 @@
 #include "filelist/file_list_view.h"
 
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QHeaderView>
 
 namespace tl {
@@ -20,6 +22,8 @@ FileListView::FileListView(QWidget* parent) : QTreeView(parent), model_(this) {
     // widens the column past the window; the list then scrolls sideways.
     header()->setStretchLastSection(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
     setToolTip(QStringLiteral("Drag and drop files here. Double-click item to remove it. Move "
                               "| line to right and out of window to reveal full names."));
 }
@@ -42,6 +46,42 @@ void FileListView::ensureVisible(int index) {
 int FileListView::hitTest(const QPoint& point) const {
     const QModelIndex row = indexAt(point);
     return row.isValid() ? row.row() + 1 : 0;
+}
+
+Qt::DropAction FileListView::dropEffect(const QDropEvent& event) const {
+    // The list only reads what is dropped. A move would tell the file manager that the
+    // files are ours now, and some delete their originals then; a copy never does.
+    Qt::DropAction effect =
+        event.possibleActions().testFlag(Qt::CopyAction) ? Qt::CopyAction : event.proposedAction();
+    if (!dragOver || event.mimeData() == nullptr)
+        return Qt::IgnoreAction;
+    dragOver(*event.mimeData(), effect);
+    return effect;
+}
+
+void FileListView::dragEnterEvent(QDragEnterEvent* event) {
+    dragMoveEvent(event);
+}
+
+void FileListView::dragMoveEvent(QDragMoveEvent* event) {
+    const Qt::DropAction effect = dropEffect(*event);
+    if (effect == Qt::IgnoreAction) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(effect);
+    event->accept();
+}
+
+void FileListView::dropEvent(QDropEvent* event) {
+    const Qt::DropAction effect = dropEffect(*event);
+    if (effect == Qt::IgnoreAction || !drop) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(effect);
+    event->accept();
+    drop(*event->mimeData());
 }
 
 } // namespace tl

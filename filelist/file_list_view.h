@@ -3,6 +3,9 @@
 #include "filelist/file_list_model.h"
 
 #include <QTreeView>
+#include <functional>
+
+class QMimeData;
 
 namespace tl {
 
@@ -24,7 +27,20 @@ public:
     // The row under a point of the list's viewport, or 0 when there is none.
     int hitTest(const QPoint& point) const;
 
+    // Drops from other programs. While data is dragged over the list, dragOver may set
+    // the effect to Qt::IgnoreAction to refuse it: the pointer then shows that nothing
+    // can be dropped. drop receives what was released over the list.
+    std::function<void(const QMimeData& data, Qt::DropAction& effect)> dragOver;
+    std::function<void(const QMimeData& data)> drop;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
 private:
+    Qt::DropAction dropEffect(const QDropEvent& event) const;
+
     FileListModel model_;
 };
 

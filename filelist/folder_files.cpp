@@ -1,27 +1,60 @@
 #include "filelist/folder_files.h"
 
-#include "fsutil/exists.h"
 #include "fsutil/path.h"
-
-#include <QDirIterator>
+#include "platform/folder_listing.h"
+#include "platform/runtime_error.h"
 
 namespace tl {
+
+namespace {
+
+// The wildcard match of a Windows file search; both texts are already case-folded.
+bool Matches(QStringView pattern, QStringView name) {
+    qsizetype p = 0;
+    qsizetype n = 0;
+    qsizetype star = -1; // the last "*" seen, and where in the name it started matching
+    qsizetype starMatch = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == u'*') {
+            star = p++;
+            starMatch = n;
+        } else if (p < pattern.size() && (pattern[p] == u'?' || pattern[p] == name[n])) {
+            ++p;
+            ++n;
+        } else if (star >= 0) {
+            // Let the last "*" take one more character and try again from there.
+            p = star + 1;
+            n = ++starMatch;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == u'*')
+        ++p;
+    return p == pattern.size();
+}
+
+} // namespace
 
 QStringList GetFolderFiles(QString folder, const QString& pattern) {
     if (!folder.endsWith(kPathSeparator))
         folder += kPathSeparator;
-    QStringList filters{pattern};
-    // The Windows search lets a final ".*" match a name without any dot as well.
-    if (pattern.endsWith(QLatin1String(".*")))
-        filters.append(pattern.chopped(2));
+    const QString folded = pattern.toCaseFolded();
+    // Windows lets a final ".*" match a name without any dot as well.
+    const bool dotOptional = folded.endsWith(QLatin1String(".*"));
+    const QStringView withoutDot = QStringView(folded).chopped(dotOptional ? 2 : 0);
 
     QStringList names;
-    QDirIterator search(folder, filters, QDir::Files | QDir::Hidden | QDir::System);
-    while (search.hasNext()) {
-        search.next();
-        const QString name = search.fileName();
-        if (FileExists(folder + name))
-            names.append(name);
+    try {
+        for (const FolderEntry& entry : ListFolder(folder)) {
+            if (entry.kind != FolderEntry::Kind::File)
+                continue;
+            const QString name = entry.name.toCaseFolded();
+            if (Matches(folded, name) || (dotOptional && Matches(withoutDot, name)))
+                names.append(entry.name);
+        }
+    } catch (const RuntimeError&) {
+        // A folder that cannot be read has no files to offer.
     }
     return names;
 }

@@ -1,0 +1,156 @@
+#include "platform/folder_listing.h"
+
+#include "platform/runtime_error.h"
+
+#include <QtGlobal>
+
+#if defined(Q_OS_WIN)
+#include <windows.h>
+#else
+#include <QFile>
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
+
+namespace tl {
+
+namespace {
+
+[[noreturn]] void PermissionDenied() {
+    throw RuntimeError(err::kPermissionDenied, QStringLiteral("Permission denied"));
+}
+
+[[noreturn]] void PathNotFound() {
+    throw RuntimeError(err::kPathNotFound, QStringLiteral("Path not found"));
+}
+
+[[noreturn]] void PathFileAccessError() {
+    throw RuntimeError(err::kPathFileAccess, QStringLiteral("Path/file access error"));
+}
+
+} // namespace
+
+#if defined(Q_OS_WIN)
+
+std::vector<FolderEntry> ListFolder(const QString& folder) {
+    QString search = folder;
+    if (!search.endsWith(QLatin1Char('\\')) && !search.endsWith(QLatin1Char('/')))
+        search += QLatin1Char('\\');
+    search += QLatin1Char('*');
+
+    std::vector<FolderEntry> entries;
+    WIN32_FIND_DATAW found;
+    const HANDLE handle =
+        ::FindFirstFileExW(reinterpret_cast<const wchar_t*>(search.utf16()), FindExInfoBasic,
+                           &found, FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (handle == INVALID_HANDLE_VALUE) {
+        switch (::GetLastError()) {
+        case ERROR_FILE_NOT_FOUND: // an empty drive root has not even "." and ".."
+            return entries;
+        case ERROR_ACCESS_DENIED:
+            PermissionDenied();
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_DIRECTORY:
+        case ERROR_INVALID_NAME:
+            PathNotFound();
+        default:
+            PathFileAccessError();
+        }
+    }
+    do {
+        const QString name = QString::fromWCharArray(found.cFileName);
+        if (name == QLatin1String(".") || name == QLatin1String(".."))
+            continue;
+        const bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        entries.push_back({name, isFolder ? FolderEntry::Kind::Folder : FolderEntry::Kind::File});
+    } while (::FindNextFileW(handle, &found));
+    const DWORD ended = ::GetLastError();
+    ::FindClose(handle);
+    if (ended != ERROR_NO_MORE_FILES)
+        PathFileAccessError();
+    return entries;
+}
+
+#else
+
+namespace {
+
+FolderEntry::Kind KindOf(const struct stat& status) {
+    if (S_ISREG(status.st_mode))
+        return FolderEntry::Kind::File;
+    if (S_ISDIR(status.st_mode))
+        return FolderEntry::Kind::Folder;
+    return FolderEntry::Kind::Other;
+}
+
+// The directory entry says what it is, except for links and on file systems that do not
+// record it; only those cost a stat.
+FolderEntry::Kind KindOf(int folder, const dirent& entry) {
+    switch (entry.d_type) {
+    case DT_REG:
+        return FolderEntry::Kind::File;
+    case DT_DIR:
+        return FolderEntry::Kind::Folder;
+    case DT_LNK:
+    case DT_UNKNOWN: {
+        struct stat status {};
+        if (::fstatat(folder, entry.d_name, &status, 0) != 0)
+            return FolderEntry::Kind::Other;
+        return KindOf(status);
+    }
+    default:
+        return FolderEntry::Kind::Other;
+    }
+}
+
+// Windows' order of names: compared as upper-case text, code unit by code unit.
+void SortAsWindowsDoes(std::vector<FolderEntry>& entries) {
+    std::vector<std::pair<QString, FolderEntry>> keyed;
+    keyed.reserve(entries.size());
+    for (FolderEntry& entry : entries)
+        keyed.emplace_back(entry.name.toUpper(), std::move(entry));
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        // Linux may hold names that differ only in case; they keep a fixed order too.
+        return a.first != b.first ? a.first < b.first : a.second.name < b.second.name;
+    });
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        entries[i] = std::move(keyed[i].second);
+}
+
+} // namespace
+
+std::vector<FolderEntry> ListFolder(const QString& folder) {
+    DIR* const stream = folder.isEmpty() ? nullptr : ::opendir(QFile::encodeName(folder));
+    if (stream == nullptr) {
+        if (folder.isEmpty() || errno == ENOENT || errno == ENOTDIR)
+            PathNotFound();
+        if (errno == EACCES || errno == EPERM)
+            PermissionDenied();
+        PathFileAccessError();
+    }
+    std::vector<FolderEntry> entries;
+    const int descriptor = ::dirfd(stream);
+    for (;;) {
+        errno = 0;
+        const dirent* const entry = ::readdir(stream);
+        if (entry == nullptr)
+            break;
+        const char* const name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            continue;
+        entries.push_back({QFile::decodeName(name), KindOf(descriptor, *entry)});
+    }
+    const int ended = errno;
+    ::closedir(stream);
+    if (ended != 0)
+        PathFileAccessError();
+    SortAsWindowsDoes(entries);
+    return entries;
+}
+
+#endif
+
+} // namespace tl

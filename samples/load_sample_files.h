@@ -1,0 +1,19 @@
+#pragma once
+
+#include "filelist/file_list_model.h"
+#include "platform/platform.h"
+
+#include <QString>
+
+namespace tl {
+
+// Whether a row of the list holds exactly this text (case-sensitive).
+bool IsAlreadyListed(const FileListModel& list, const QString& text);
+
+// Appends the sample files recorded under "Snapshot" that still exist and are not listed
+// yet, then asks whether to open the samples folder and opens it on Yes. The question
+// comes on every call, also when nothing was added. Failures (of the settings store)
+// travel to the caller's trap.
+void LoadSampleFiles(Platform& platform, FileListModel& list, const QString& applicationFolder);
+
+} // namespace tl
