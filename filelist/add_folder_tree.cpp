@@ -2,15 +2,29 @@
 
 #include "filelist/folder_files.h"
 #include "filelist/folder_walk.h"
-#include "fsutil/exists.h"
+#include "fsutil/event_loop.h"
 #include "fsutil/path.h"
 #include "platform/file_attributes.h"
+
+#include <QElapsedTimer>
 
 namespace tl {
 
 namespace {
-constexpr int kHiddenArchived = attr::kHidden | attr::kArchive;
+
+// Hidden and archived, and nothing else: what Office gives the owner files of open
+// documents. A hidden file with any other bits is added.
+bool IsHiddenArchived(const QString& path) {
+    if constexpr (!kHasWindowsAttributes)
+        return false;
+    return FileAttributes(path) == (attr::kHidden | attr::kArchive);
 }
+
+// Often enough that the window repaints smoothly while the files of a large tree are
+// examined; a turn per folder would spend more time there than on the files.
+constexpr qint64 kRepaintIntervalMs = 15;
+
+} // namespace
 
 void AddFilesOfFolderTree(Platform& platform, ErrorTrap& trap, FileListModel& list,
                           const QString& folder, const QString& pattern) {
@@ -18,7 +32,13 @@ void AddFilesOfFolderTree(Platform& platform, ErrorTrap& trap, FileListModel& li
     trap.step(114, [&] { queue.append(folder + kPathSeparator); });
     trap.step(116, [&] { GetSubDirectories2016(platform, queue, true); });
 
+    QElapsedTimer sinceRepaint;
+    sinceRepaint.start();
     for (QString entry : queue) {
+        if (sinceRepaint.hasExpired(kRepaintIntervalMs)) {
+            YieldToEventLoop();
+            sinceRepaint.restart();
+        }
         entry.chop(1);
         QStringList names;
         trap.step(122, [&] { names = GetFolderFiles(entry, pattern); });
@@ -29,8 +49,10 @@ void AddFilesOfFolderTree(Platform& platform, ErrorTrap& trap, FileListModel& li
             if (name.startsWith(u'~'))
                 continue;
             const QString path = entry + kPathSeparator + name;
+            // GetFolderFiles gives only names of existing files: asking the disk once more
+            // would double the time a large tree takes and could not change the answer.
             trap.step(132, [&] {
-                if (FileExists(path) && FileAttributes(path) != kHiddenArchived)
+                if (!IsHiddenArchived(path))
                     rows.append(RemoveDoubleBackslashes(path));
             });
         }

@@ -8,7 +8,8 @@ namespace tl {
 
 namespace {
 
-// The wildcard match of a Windows file search; both texts are already case-folded.
+// The wildcard match of a Windows file search, ignoring case; the pattern is already
+// case-folded.
 bool Matches(QStringView pattern, QStringView name) {
     qsizetype p = 0;
     qsizetype n = 0;
@@ -18,7 +19,8 @@ bool Matches(QStringView pattern, QStringView name) {
         if (p < pattern.size() && pattern[p] == u'*') {
             star = p++;
             starMatch = n;
-        } else if (p < pattern.size() && (pattern[p] == u'?' || pattern[p] == name[n])) {
+        } else if (p < pattern.size() &&
+                   (pattern[p] == u'?' || pattern[p] == name[n].toCaseFolded())) {
             ++p;
             ++n;
         } else if (star >= 0) {
@@ -49,8 +51,7 @@ QStringList GetFolderFiles(QString folder, const QString& pattern) {
         for (const FolderEntry& entry : ListFolder(folder)) {
             if (entry.kind != FolderEntry::Kind::File)
                 continue;
-            const QString name = entry.name.toCaseFolded();
-            if (Matches(folded, name) || (dotOptional && Matches(withoutDot, name)))
+            if (Matches(folded, entry.name) || (dotOptional && Matches(withoutDot, entry.name)))
                 names.append(entry.name);
         }
     } catch (const RuntimeError&) {

@@ -23,6 +23,8 @@ constexpr int kHiddenSystemFolder = attr::kHidden | attr::kSystem | attr::kDirec
 constexpr int kHiddenSystemLink = kHiddenSystemFolder | attr::kReparsePoint;
 
 bool IsKeptOut(const QString& folder) {
+    if constexpr (!kHasWindowsAttributes)
+        return false;
     const int attributes = FileAttributes(folder);
     return (attributes == kHiddenSystemFolder || attributes == kHiddenSystemLink) &&
            !QDir(folder).isRoot();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 namespace tl {
 
@@ -14,6 +15,15 @@ inline constexpr int kDirectory = 16;
 inline constexpr int kArchive = 32;
 inline constexpr int kReparsePoint = 1024;
 } // namespace attr
+
+// Whether files and folders carry the hidden, system, archive and reparse-point bits.
+// Windows' file systems do; elsewhere a test for them has nothing to act on and need not
+// ask the disk.
+#if defined(Q_OS_WIN)
+inline constexpr bool kHasWindowsAttributes = true;
+#else
+inline constexpr bool kHasWindowsAttributes = false;
+#endif
 
 // The attribute value of a path: the bits above that it carries, and no others, so that
 // exact comparisons do not depend on what else a volume records (compression, indexing).

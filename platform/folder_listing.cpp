@@ -106,18 +106,19 @@ FolderEntry::Kind KindOf(int folder, const dirent& entry) {
     }
 }
 
-// Windows' order of names: compared as upper-case text, code unit by code unit.
-void SortAsWindowsDoes(std::vector<FolderEntry>& entries) {
-    std::vector<std::pair<QString, FolderEntry>> keyed;
-    keyed.reserve(entries.size());
-    for (FolderEntry& entry : entries)
-        keyed.emplace_back(entry.name.toUpper(), std::move(entry));
-    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-        // Linux may hold names that differ only in case; they keep a fixed order too.
-        return a.first != b.first ? a.first < b.first : a.second.name < b.second.name;
-    });
-    for (std::size_t i = 0; i < keyed.size(); ++i)
-        entries[i] = std::move(keyed[i].second);
+// Windows' order of names: compared as upper-case text, code unit by code unit. Linux may
+// hold names that differ only in case; they keep a fixed order too.
+bool PrecedesAsOnWindows(const FolderEntry& a, const FolderEntry& b) {
+    const qsizetype common = std::min(a.name.size(), b.name.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        const char16_t upperA = a.name[i].toUpper().unicode();
+        const char16_t upperB = b.name[i].toUpper().unicode();
+        if (upperA != upperB)
+            return upperA < upperB;
+    }
+    if (a.name.size() != b.name.size())
+        return a.name.size() < b.name.size();
+    return a.name < b.name;
 }
 
 } // namespace
@@ -147,7 +148,7 @@ std::vector<FolderEntry> ListFolder(const QString& folder) {
     ::closedir(stream);
     if (ended != 0)
         PathFileAccessError();
-    SortAsWindowsDoes(entries);
+    std::sort(entries.begin(), entries.end(), PrecedesAsOnWindows);
     return entries;
 }
 

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# "Add All FLV Files In Folder" on a generated tree of 50,000 files in 5,000 folders,
+# against `find` listing the same tree. Runs each five times, interleaved, and compares
+# the best runs. Also shows how long the window waited at most for its event loop while
+# the list filled, and what moving one row of the full list costs.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib.sh"
+
+ensure_packages "${build_packages[@]}" findutils
+cmake -S "$repo_root" -B "$repo_root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$repo_root/build" --parallel "$(nproc)" --target bench_add_folder >/dev/null
+
+out=$repo_root/bench/out/add_folder
+tree=$out/tree
+if [ ! -e "$out/tree.done" ]; then
+    echo "Generating $tree ..."
+    rm -rf "$tree"
+    # 50 folders of 99 subfolders each: 5,000 folders, every one holding 10 files.
+    for top in $(seq 0 49); do
+        mkdir -p "$tree/d$top"
+        (cd "$tree/d$top" && mkdir s{0..98} && touch part{0..9}.flv s{0..98}/part{0..9}.flv)
+    done
+    touch "$out/tree.done"
+fi
+
+# The driver stores the chosen extension and folder; keep them out of the user's settings.
+export QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME=$out/config XDG_RUNTIME_DIR=$out/runtime
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+
+find "$tree" >/dev/null # both start from a warm cache
+
+# The best of five runs each, interleaved: wall-clock time, and processor time (user and
+# system), which a busy machine disturbs less.
+TIMEFORMAT='%R %U %S'
+best() { awk -v a="$1" -v b="${2:-$1}" 'BEGIN { print (a < b ? a : b) }'; }
+find_wall= find_cpu= add_wall= add_cpu= report=
+for _ in 1 2 3 4 5; do
+    read -r wall user system < <({ time find "$tree" -type f >/dev/null; } 2>&1)
+    find_wall=$(best "$wall" "$find_wall")
+    find_cpu=$(best "$(awk -v u="$user" -v s="$system" 'BEGIN { print u + s }')" "$find_cpu")
+
+    run=$("$repo_root/build/bin/bench_add_folder" "$tree" flv)
+    wall=$(awk '$1 == "add_seconds" { print $2 }' <<<"$run")
+    [ "$(best "$wall" "$add_wall")" = "$wall" ] && report=$run
+    add_wall=$(best "$wall" "$add_wall")
+    add_cpu=$(best "$(awk '$1 == "add_cpu" { print $2 }' <<<"$run")" "$add_cpu")
+done
+
+rows=$(awk '$1 == "rows" { print $2 }' <<<"$report")
+[ "$rows" -eq 50000 ] || { echo "expected 50000 rows, got $rows" >&2; exit 1; }
+echo "Add All FLV Files In Folder, 50,000 files in 5,000 folders, against find -type f (limit 5):"
+awk -v add="$add_wall" -v find="$find_wall" 'BEGIN { printf "  wall-clock time ratio: %.2f\n", add / find }'
+awk -v add="$add_cpu" -v find="$find_cpu" 'BEGIN { printf "  processor time ratio:  %.2f\n", add / find }'
+awk '$1 == "longest_ms" { printf "Longest wait for the event loop while filling: %.0f ms\n", $2 }
+     $1 == "edit_ms"    { printf "Moving one row in the full list, with repaint: %.1f ms\n", $2 }' \
+    <<<"$report"
