@@ -23,7 +23,7 @@ bool HasUnsafeCharacters(const QString& name) {
         const char32_t code =
             pair ? QChar::surrogateToUcs4(name[i], name[i + 1]) : name[i].unicode();
         i += character.size() - 1;
-        if (IsUnsafeCode(code))
+        if (IsUnsafeCode(code) || QChar::isSurrogate(code)) // half a character fits no code page
             return true;
         if (code < 128)
             continue; // ASCII stands for itself in every code page

@@ -1,0 +1,40 @@
+#include "tests/support/without_root_rights.h"
+
+#include <QtGlobal>
+
+#if defined(Q_OS_UNIX)
+#include <cstdlib>
+#include <unistd.h>
+#endif
+
+namespace tl::test {
+
+#if defined(Q_OS_UNIX)
+
+namespace {
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
+} // namespace
+
+WithoutRootRights::WithoutRootRights() {
+    if (::geteuid() != 0)
+        return;
+    // The group first: once the user is not root, it may not change its group any more.
+    if (::setegid(kNogroup) != 0 || ::seteuid(kNobody) != 0)
+        std::abort(); // a test that went on as root would pass for the wrong reason
+    dropped_ = true;
+}
+
+WithoutRootRights::~WithoutRootRights() {
+    if (dropped_ && (::seteuid(0) != 0 || ::setegid(0) != 0))
+        std::abort();
+}
+
+#else // the tests that need it make folders unreadable with chmod, which is Unix-only
+
+WithoutRootRights::WithoutRootRights() = default;
+WithoutRootRights::~WithoutRootRights() = default;
+
+#endif
+
+} // namespace tl::test
