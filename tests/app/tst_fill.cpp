@@ -90,23 +90,26 @@ private:
     }
 
     // Sends a drag over the list and then, when it was accepted, the drop.
-    bool drop(QMimeData* data, Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction) {
+    bool drop(QMimeData* data, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
         std::unique_ptr<QMimeData> owned(data);
         QWidget* target = form_->ListView1->viewport();
         const QPoint at = target->rect().center();
-        QDragEnterEvent enter(at, actions, data, Qt::LeftButton, Qt::NoModifier);
+        QDragEnterEvent enter(at, actions, data, Qt::LeftButton, modifiers);
         QCoreApplication::sendEvent(target, &enter);
-        QDragMoveEvent move(at, actions, data, Qt::LeftButton, Qt::NoModifier);
+        QDragMoveEvent move(at, actions, data, Qt::LeftButton, modifiers);
+        proposedAction_ = move.proposedAction();
         QCoreApplication::sendEvent(target, &move);
         if (enter.isAccepted() != move.isAccepted())
             qWarning("enter and move disagree");
         if (!move.isAccepted())
             return false;
         lastDropAction_ = move.dropAction();
-        QDropEvent dropped(at, actions, data, Qt::LeftButton, Qt::NoModifier);
+        QDropEvent dropped(at, actions, data, Qt::LeftButton, modifiers);
         QCoreApplication::sendEvent(target, &dropped);
         return dropped.isAccepted();
     }
+    Qt::DropAction proposedAction_ = Qt::IgnoreAction;
     Qt::DropAction lastDropAction_ = Qt::IgnoreAction;
 
 private slots:
@@ -333,7 +336,8 @@ private slots:
     void dropsAreTakenAsCopies() {
         // Taking a move would let some file managers delete the originals.
         makeTree();
-        QVERIFY(drop(fileList({path("R/a.flv")}), Qt::MoveAction | Qt::CopyAction));
+        QVERIFY(drop(fileList({path("R/a.flv")}), Qt::ShiftModifier)); // Shift asks for a move
+        QCOMPARE(proposedAction_, Qt::MoveAction);
         QCOMPARE(lastDropAction_, Qt::CopyAction);
     }
 
