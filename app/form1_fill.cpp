@@ -46,8 +46,7 @@ void Form1::PushButton1_Click() {
     OpenFileRequest request;
     QString fileName;
     trap.step(108, [&] {
-        request.title = QStringLiteral("Add File(s) - Hold Ctrl to select "
-                                       "multiple files");
+        request.title = QStringLiteral("Add File(s) - Hold Ctrl to select multiple files");
     });
     trap.step(110, [&] { request.filter = QStringLiteral("FLV Files (*.flv)|*.flv"); });
     request.maxFileSize = kMaxFileSize;

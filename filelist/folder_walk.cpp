@@ -9,6 +9,7 @@
 #include "platform/folder_listing.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace tl {
 
@@ -28,6 +29,18 @@ bool IsKeptOut(const QString& folder) {
     const int attributes = FileAttributes(folder);
     return (attributes == kHiddenSystemFolder || attributes == kHiddenSystemLink) &&
            !QDir(folder).isRoot();
+}
+
+// A link to the folder itself or to one above it would lead the walk round and round
+// until the paths grew too long, listing the same tree over and over; Wine's "z:" drive,
+// a link to "/", sits in many home folders. Links elsewhere are followed.
+bool LeadsBackUp(const QString& folder, const QString& link) {
+    const QString target = QFileInfo(folder + link).canonicalFilePath();
+    const QString here = QFileInfo(folder).canonicalFilePath();
+    if (target.isEmpty() || here.isEmpty())
+        return false;
+    return here == target ||
+           here.startsWith(target.endsWith(u'/') ? target : target + QLatin1Char('/'));
 }
 
 } // namespace
@@ -60,7 +73,8 @@ void GetSubDirectories2016(Platform& platform, FolderQueue& folders, bool recurs
                     continue;
                 YieldToEventLoop();
                 // The listing never holds "." and "..", and HasUnsafeCharacters refuses "?".
-                if (entry.name.size() < kMaxPath && !HasUnsafeCharacters(entry.name))
+                if (entry.name.size() < kMaxPath && !HasUnsafeCharacters(entry.name) &&
+                    !(entry.isLink && LeadsBackUp(folder, entry.name)))
                     found.append(folder + entry.name + kPathSeparator);
             }
         } catch (const RuntimeError& error) {

@@ -14,8 +14,9 @@ using FolderQueue = QStringList;
 // with, then their subfolders grouped by parent, then the next level, and so on; with
 // `recurse` false only the next level. Left out, with everything below them: Windows'
 // hidden system folders (a drive's root excepted), paths of 260 characters or more and
-// names with unsafe characters (HasUnsafeCharacters). An entry whose subfolders cannot be
-// read is taken out of `folders` without a message, the walk goes on.
+// names with unsafe characters (HasUnsafeCharacters). Links that lead back up to a
+// folder being walked are not followed, so the walk always ends. An entry whose
+// subfolders cannot be read is taken out of `folders` without a message, the walk goes on.
 //
 // Yields to the event loop for every folder and subfolder it examines, so the window
 // repaints and other handlers may run meanwhile. Unexpected failures get the error

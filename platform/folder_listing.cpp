@@ -65,7 +65,9 @@ std::vector<FolderEntry> ListFolder(const QString& folder) {
         if (name == QLatin1String(".") || name == QLatin1String(".."))
             continue;
         const bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        entries.push_back({name, isFolder ? FolderEntry::Kind::Folder : FolderEntry::Kind::File});
+        const bool isLink = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        entries.push_back(
+            {name, isFolder ? FolderEntry::Kind::Folder : FolderEntry::Kind::File, isLink});
     } while (::FindNextFileW(handle, &found));
     const DWORD ended = ::GetLastError();
     ::FindClose(handle);
@@ -142,7 +144,8 @@ std::vector<FolderEntry> ListFolder(const QString& folder) {
         const char* const name = entry->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
             continue;
-        entries.push_back({QFile::decodeName(name), KindOf(descriptor, *entry)});
+        entries.push_back(
+            {QFile::decodeName(name), KindOf(descriptor, *entry), entry->d_type == DT_LNK});
     }
     const int ended = errno;
     ::closedir(stream);

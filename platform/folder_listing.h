@@ -8,8 +8,9 @@ namespace tl {
 struct FolderEntry {
     enum class Kind { File, Folder, Other };
 
-    QString name; // bare name, no folder part
-    Kind kind;    // what a symbolic link points to; Other for anything else or a broken link
+    QString name;        // bare name, no folder part
+    Kind kind;           // what a link points to; Other for anything else or a broken link
+    bool isLink = false; // a symbolic link, or on Windows a junction or other reparse point
 };
 
 // The entries of one folder, hidden ones included, "." and ".." left out.

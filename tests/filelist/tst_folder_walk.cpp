@@ -85,6 +85,16 @@ private slots:
                                        r + "ok/below/", r + "日本/below/"}));
     }
 
+    void followsLinksExceptBackUpTheTree() {
+        makeFolders({"R/A/A1", "R/B"});
+        QVERIFY(QFile::link("..", dir_.filePath("R/A/up")));         // back to R
+        QVERIFY(QFile::link(".", dir_.filePath("R/A/self")));        // A itself
+        QVERIFY(QFile::link(dir_.path(), dir_.filePath("R/B/top"))); // like Wine's "z:" to "/"
+        QVERIFY(QFile::link("A/A1", dir_.filePath("R/sideways")));   // elsewhere: followed
+        const QString r = folder("R");
+        QCOMPARE(walk(r), (FolderQueue{r, r + "A/", r + "B/", r + "sideways/", r + "A/A1/"}));
+    }
+
     void doesNotLookIntoPathsOf260CharactersOrMore() {
         // The start folder's own length differs between machines: fill up to the limit.
         const QString r = folder("R");
