@@ -6,6 +6,7 @@
 #include "app/desktop_folder.h"
 #include "app/error_trap.h"
 #include "app/settings.h"
+#include "app/wrapping_push_button.h"
 #include "fsutil/exists.h"
 #include "fsutil/path.h"
 #include "platform/pictures.h"
@@ -46,8 +47,9 @@ void Form1::createControls() {
     setFont(QFont(QStringLiteral("Arial"), 9, QFont::Bold));
 
     ListView1 = new FileListView(this);
-    PushButton5 = makeButton(this, "Move Up");
-    PushButton6 = makeButton(this, "Move Down");
+    // The two tall buttons beside the list are too narrow for their captions on one line.
+    PushButton5 = new WrappingPushButton(QStringLiteral("Move Up"), this);
+    PushButton6 = new WrappingPushButton(QStringLiteral("Move Down"), this);
     PushButton1 = makeButton(this, "Add FLV File(s)");
     PushButton4 = makeButton(this, "Add All FLV Files In Folder");
     PushButton10 = makeButton(this, "Clear List");

@@ -13,7 +13,7 @@ QPushButton {
     background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 #ffffff, stop: 1 #e4e8ee);
     border: 1px solid #9aa5b1;
     border-radius: 4px;
-    padding: 2px 10px;
+    padding: 2px 4px;
 }
 
 QPushButton:hover {
