@@ -74,6 +74,9 @@ public:
 
 private:
     void connectEdit();
+    // Moves the selected row one place up (offset -1) or down (+1), under the trap of
+    // the button's handler.
+    void moveSelectedRow(const QString& location, int offset);
     void removeSelectedRow();
 
     // True from a button press in the list until the next release there.

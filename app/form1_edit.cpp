@@ -49,32 +49,15 @@ void Form1::connectEdit() {
 }
 
 void Form1::PushButton5_Click() {
-    ErrorTrap trap(platform_, QStringLiteral("in Clipcat2021/08/31.Form1.PushButton5_Click "));
-    FileListModel& rows = ListView1->items();
-
-    if (trap.test(100, [&] { return mousePointer_.busy(); }))
-        return;
-    if (trap.test(102, [&] { return rows.count() == 0; }))
-        return;
-    int n = 0;
-    trap.step(104, [&] { n = ListView1->selectedIndex(); });
-    if (n == 0)
-        return;
-    if (trap.test(106, [&] { return n <= 1; })) {
-        trap.step(118, [&] { ListView1->setFocus(); });
-        return;
-    }
-    // The row is re-created above its neighbour rather than moved, so references to it
-    // (a drag row) go stale instead of silently following it.
-    trap.step(108, [&] { rows.insert(n - 1, rows.text(n)); });
-    trap.step(110, [&] { rows.remove(n + 1); });
-    trap.step(112, [&] { ListView1->select(n - 1); });
-    trap.step(114, [&] { ListView1->ensureVisible(n - 1); });
-    trap.step(116, [&] { ListView1->setFocus(); });
+    moveSelectedRow(QStringLiteral("in Clipcat2021/08/31.Form1.PushButton5_Click "), -1);
 }
 
 void Form1::PushButton6_Click() {
-    ErrorTrap trap(platform_, QStringLiteral("in Clipcat2021/08/31.Form1.PushButton6_Click "));
+    moveSelectedRow(QStringLiteral("in Clipcat2021/08/31.Form1.PushButton6_Click "), +1);
+}
+
+void Form1::moveSelectedRow(const QString& location, int offset) {
+    ErrorTrap trap(platform_, location);
     FileListModel& rows = ListView1->items();
 
     if (trap.test(100, [&] { return mousePointer_.busy(); }))
@@ -85,14 +68,17 @@ void Form1::PushButton6_Click() {
     trap.step(104, [&] { n = ListView1->selectedIndex(); });
     if (n == 0)
         return;
-    if (trap.test(106, [&] { return n >= rows.count(); })) {
+    if (trap.test(106, [&] { return offset < 0 ? n <= 1 : n >= rows.count(); })) {
         trap.step(118, [&] { ListView1->setFocus(); });
         return;
     }
-    trap.step(108, [&] { rows.insert(n + 2, rows.text(n)); });
-    trap.step(110, [&] { rows.remove(n); });
-    trap.step(112, [&] { ListView1->select(n + 1); });
-    trap.step(114, [&] { ListView1->ensureVisible(n + 1); });
+    // The row is re-created at its new place, above or below its neighbour, and the old
+    // one removed; a drag row that pointed to it is gone with it.
+    const int target = n + offset;
+    trap.step(108, [&] { rows.insert(offset < 0 ? target : target + 1, rows.text(n)); });
+    trap.step(110, [&] { rows.remove(offset < 0 ? n + 1 : n); });
+    trap.step(112, [&] { ListView1->select(target); });
+    trap.step(114, [&] { ListView1->ensureVisible(target); });
     trap.step(116, [&] { ListView1->setFocus(); });
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/form1.h"
 #include "tests/support/scripted_platform.h"
+#include "tests/support/settings_store.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,11 +11,13 @@
 
 namespace tl::test {
 
-// The window as the user meets it: loaded from an application folder of its own, shown
-// and active. The folder holds the pointer files the build ships.
+// The window as the user meets it at a first start: loaded from an application folder of
+// its own with an empty settings store, shown and active. The folder holds the pointer files the
+// build ships.
 class ShownForm {
 public:
     ShownForm() : form_(platform_, folder_.path()) {
+        ClearSettingsStore();
         QDir(folder_.path()).mkdir(QStringLiteral("Samples"));
         for (const char* name : {"HAND-M.CUR", "drag.ico"})
             QFile::copy(ShippedFile(name), folder_.filePath(QLatin1String(name)));

@@ -4,7 +4,6 @@
 #include "app/appearance.h"
 #include "platform/pictures.h"
 #include "tests/app/shown_form.h"
-#include "tests/support/settings_store.h"
 
 #include <QApplication>
 #include <QRegularExpression>
@@ -61,7 +60,6 @@ private:
 
 private slots:
     void init() {
-        test::ClearSettingsStore();
         form_ = std::make_unique<ShownForm>();
         QVERIFY(form_->shown());
     }

@@ -4,7 +4,6 @@
 // edges.
 #include "platform/pictures.h"
 #include "tests/app/shown_form.h"
-#include "tests/support/settings_store.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -147,7 +146,6 @@ class ListEditingTest : public QObject {
     Q_OBJECT
 private slots:
     void init() {
-        test::ClearSettingsStore();
         form_ = std::make_unique<ShownForm>();
         QVERIFY(form_->shown());
     }
