@@ -5,6 +5,7 @@
 #include "app/application_title.h"
 #include "app/desktop_folder.h"
 #include "app/error_trap.h"
+#include "app/push_button.h"
 #include "app/settings.h"
 #include "fsutil/exists.h"
 #include "fsutil/path.h"
@@ -25,7 +26,7 @@ struct Geometry {
 };
 
 QPushButton* makeButton(QWidget* parent, const char* caption) {
-    return new QPushButton(QString::fromLatin1(caption), parent);
+    return new PushButton(QString::fromLatin1(caption), parent);
 }
 
 } // namespace
