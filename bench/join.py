@@ -176,7 +176,8 @@ def bench_passes(joiner, small, scratch):
         report(f"n = {n}: whole sequence / cat", statistics.median(whole) / statistics.median(cats),
                "<=", 3.5)
     low, high = min(PASS_COUNTS), max(PASS_COUNTS)
-    report(f"time per added file, n = {high} / n = {low}", per_file[high] / per_file[low], "<=", 1.3)
+    report(f"time per added file, n = {high} / n = {low}", per_file[high] / per_file[low],
+           "<=", 1.3)
 
 
 def build_type():
@@ -200,8 +201,8 @@ def main():
     scratch = OUT / "scratch"
     shutil.rmtree(scratch, ignore_errors=True)
     scratch.mkdir()
-    print(f"Joiner: {joiner} ({build_type()} build). Inputs are read once before timing, so every run reads them "
-          "from the page cache; outputs go to the page cache too (no fsync).")
+    print(f"Joiner: {joiner} ({build_type()} build). Inputs are read once before timing, so "
+          "every run reads them from the page cache; outputs go to the page cache too (no fsync).")
     try:
         bench_one_call(joiner, big, scratch)
         bench_passes(joiner, small, scratch)

@@ -78,17 +78,20 @@ def complete_packets(path):
     ffprobe also hands out the broken-off last tag of a truncated file; a join drops it.
     """
     whole = {tag.offset for tag in flvfile.read(path).tags}
-    return Probe({kind: [p for p in packets if p.pos in whole]
-                  for kind, packets in probe(path).packets.items()})
+    kept = {kind: [p for p in packets if p.pos in whole]
+            for kind, packets in probe(path).packets.items()}
+    return Probe({kind: packets for kind, packets in kept.items() if packets})
 
 
 def flvmeta_errors(path):
-    """flvmeta's error and fatal messages for the file; its warnings do not count."""
+    """flvmeta's error and fatal messages for the file; its warnings do not count. (Its exit
+    status says only that there was some error, and differs between versions.)"""
     result = subprocess.run(["flvmeta", "--check", "--json", "--level", "error", path],
                             capture_output=True, text=True)
-    if result.returncode not in (0, 10):
-        return [f"flvmeta --check failed to run (exit {result.returncode}): {result.stderr}"]
-    report = json.loads(result.stdout)
+    try:
+        report = json.loads(result.stdout)
+    except json.JSONDecodeError:
+        return [f"flvmeta --check gave no report (exit {result.returncode}): {result.stderr}"]
     messages = [f"flvmeta: {m['level']} {m['code']} at {m['offset']}: {m['message']}"
                 for m in report["messages"]]
     if report["errors"] and not messages:
@@ -167,7 +170,8 @@ def _placement_problems(inputs, expected, portions):
     previous_end, last_shown = None, {}
     for path, want, portion in zip(inputs, expected, portions):
         name = os.path.basename(path)
-        shifts = {b.dts - a.dts for packets, mine in portion.values() for a, b in zip(packets, mine)}
+        shifts = {b.dts - a.dts
+                  for packets, mine in portion.values() for a, b in zip(packets, mine)}
         if len(shifts) > 1:
             problems.append(f"{name}: its streams are shifted by different amounts "
                             f"{sorted(shifts)[:4]} ms, so audio and video drift apart")
@@ -190,7 +194,7 @@ def _placement_problems(inputs, expected, portions):
 
 def _structure_problems(out, kinds):
     """Header flags, tag sizes, one onMetaData first, its duration and size, and a keyframe
-    index whose entries are exactly the video keyframes of the output."""
+    index that points only at video keyframes and leaves none out."""
     flv = flvfile.read(out)
     problems = []
     if not flv.complete:
@@ -241,7 +245,8 @@ def _index_problems(flv, index):
         if tag is None:
             problems.append(f"keyframes index points at {position}, not a video keyframe tag")
         elif abs(time * 1000 - tag.timestamp) > 1:
-            problems.append(f"keyframes index gives {time} s for the keyframe at {tag.timestamp} ms")
+            problems.append(f"keyframes index gives {time} s for the keyframe at "
+                            f"{tag.timestamp} ms")
     # An entry may point at the sequence header just before a keyframe of the same time.
     indexed = {round(time * 1000) for time in times}
     unindexed = [t.timestamp for t in keyframes.values()

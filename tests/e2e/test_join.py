@@ -28,7 +28,9 @@ JOINS = [
     ("first input far from zero", ["avc_aac_offset", "avc_aac_b"], [], []),
     ("one input", ["avc_aac_offset"], [], []),
     ("legacy codecs", ["flv1_mp3_a", "flv1_mp3_b"], [], []),
+    ("different codecs with --force", ["avc_aac_a", "flv1_mp3_a"], ["--force"], ["flv1_mp3_a"]),
     ("truncated input is cut", ["avc_aac_a", "truncated", "avc_aac_b"], [], ["truncated"]),
+    ("-q keeps the warnings back", ["avc_aac_a", "truncated"], ["-q"], []),
 ]
 
 # Joins that must be refused: name, inputs ("missing" names no file, "empty" is an empty file),
@@ -45,26 +47,26 @@ REFUSALS = [
 ]
 
 
-class JoinTest(unittest.TestCase):
-    def setUp(self):
-        self.workspace = Workspace()
-        self.addCleanup(self.workspace.cleanup)
+def join(out, inputs, options=()):
+    return subprocess.run([TOOL, *options, "-o", out, *inputs], capture_output=True, text=True,
+                          timeout=60)
 
-    def join(self, out, inputs, options=()):
-        return subprocess.run([TOOL, *options, "-o", out, *inputs], capture_output=True,
-                              text=True, timeout=60)
+
+class JoinTest(unittest.TestCase):
+    # Each case gets a workspace of its own, so that a file one case leaves behind cannot hide
+    # the same fault in the next.
 
     def test_joins(self):
         for name, fixtures, options, warned in JOINS:
-            with self.subTest(name):
-                inputs = [self.workspace.fixture(f) for f in fixtures]
-                out = self.workspace.path(f"joined {name}.flv")
-                before = self.workspace.snapshot()
-                result = self.join(out, inputs, options)
+            with self.subTest(name), Workspace() as workspace:
+                inputs = [workspace.fixture(f) for f in fixtures]
+                out = workspace.path("joined.flv")
+                before = workspace.snapshot()
+                result = join(out, inputs, options)
                 self.assertEqual(result.returncode, 0, result.stderr)
-                after = self.workspace.snapshot()
-                self.assertEqual({k: v for k, v in after.items() if k != os.path.basename(out)},
-                                 before, "inputs changed or stray files left")
+                after = workspace.snapshot()
+                self.assertEqual({k: v for k, v in after.items() if k != "joined.flv"}, before,
+                                 "inputs changed or stray files left")
                 self.assertEqual(checks.verify_join(out, inputs), [])
                 self.assert_warnings(result.stderr, warned)
 
@@ -79,32 +81,33 @@ class JoinTest(unittest.TestCase):
 
     def test_refusals(self):
         for name, fixtures, out_name, named in REFUSALS:
-            with self.subTest(name):
-                inputs = [self.input(f) for f in fixtures]
-                out = self.workspace.path(out_name)
+            with self.subTest(name), Workspace() as workspace:
+                inputs = [refusal_input(workspace, f) for f in fixtures]
+                out = workspace.path(out_name)
                 if out_name == "link.flv":
                     os.link(inputs[0], out)
                 if out_name == "old.flv":
                     with open(out, "wb") as f:
                         f.write(b"an earlier result")
-                os.makedirs(self.workspace.path("sub"), exist_ok=True)
-                before = self.workspace.snapshot()
-                result = self.join(out, inputs)
+                os.mkdir(workspace.path("sub"))
+                before = workspace.snapshot()
+                result = join(out, inputs)
                 self.assertNotEqual(result.returncode, 0)
                 self.assertTrue(result.stderr.startswith(PREFIX), result.stderr)
                 for fixture in named:
                     self.assertIn(fixture, result.stderr)
-                self.assertEqual(self.workspace.snapshot(), before,
+                self.assertEqual(workspace.snapshot(), before,
                                  "a file changed or a stray file was left")
 
-    def input(self, fixture):
-        if fixture == "missing":
-            return self.workspace.path("missing.flv")
-        if fixture == "empty":
-            path = self.workspace.path("empty.flv")
-            open(path, "wb").close()
-            return path
-        return self.workspace.fixture(fixture)
+
+def refusal_input(workspace, fixture):
+    if fixture == "missing":
+        return workspace.path("missing.flv")
+    if fixture == "empty":
+        path = workspace.path("empty.flv")
+        open(path, "wb").close()
+        return path
+    return workspace.fixture(fixture)
 
 
 if __name__ == "__main__":

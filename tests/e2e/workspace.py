@@ -30,6 +30,12 @@ class Workspace:
     def cleanup(self):
         shutil.rmtree(self.root, ignore_errors=True)
 
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.cleanup()
+
     def path(self, *parts):
         return os.path.join(self.root, *parts)
 
