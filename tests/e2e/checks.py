@@ -56,8 +56,7 @@ _probe_cache = {}
 
 
 def probe(path):
-    stat = os.stat(path)
-    key = (os.path.realpath(path), stat.st_size, stat.st_mtime_ns)
+    key = sha256(path)  # the same input copied into many workspaces is probed once
     if key not in _probe_cache:
         result = subprocess.run(
             ["ffprobe", "-v", "error", "-show_data_hash", "CRC32", "-show_entries",
@@ -115,8 +114,9 @@ def decode_errors(path):
     that limit of ffmpeg's, not a fault of the file, and is left out.
     """
     code, decoded = _ffmpeg_messages(path)
-    _, copied = _ffmpeg_messages(path, "-c", "copy")
-    problems = [f"ffmpeg decode: {line}" for line in sorted(decoded - copied)]
+    if decoded:
+        decoded -= _ffmpeg_messages(path, "-c", "copy")[1]
+    problems = [f"ffmpeg decode: {line}" for line in sorted(decoded)]
     if code != 0:
         problems.append(f"ffmpeg decode exited with {code}")
     return problems
@@ -160,14 +160,37 @@ def _packet_problems(out, inputs):
     return problems + _placement_problems(inputs, expected, portions)
 
 
+@dataclass
+class Span:
+    """Where one input's packets lie in the output, in decode and in presentation time; the
+    ends are those of the last frame."""
+
+    decoded: int
+    decoded_end: int
+    shown: int
+    shown_end: int
+
+
+def _span(portion, want):
+    streams = [(mine, want.frame_duration(kind)) for kind, (_, mine) in portion.items()]
+    return Span(min(mine[0].dts for mine, _ in streams),
+                max(mine[-1].dts + frame for mine, frame in streams),
+                min(p.dts + p.cts for mine, _ in streams for p in mine),
+                max(p.dts + p.cts + frame for mine, frame in streams for p in mine))
+
+
 def _placement_problems(inputs, expected, portions):
-    """One shift per input for all its streams (so audio stays in sync with video); the output
-    starting at 0; each input starting within a frame of where the output before it ends (so the
-    total duration is within a frame per join of the inputs' sum); and no frame of an input shown
-    before the last frame of the input before it."""
+    """One shift per input for all its streams (so audio stays in sync with video), the output
+    starting at 0, no frame of an input shown before the last frame of the input before it, and
+    each input starting within a frame of where the output before it ends (so the total duration
+    is within a frame per join of the inputs' sum).
+
+    Where an input ends is a question of decode time or of presentation time: frames held back
+    for reordering are shown after the last one is decoded. The next input must start after both
+    ends, and starts within a frame of the later one."""
     problems = []
     frame = max(p.frame_duration(kind) for p in expected for kind in p.packets)
-    previous_end, last_shown = None, {}
+    previous, last_shown = None, {}
     for path, want, portion in zip(inputs, expected, portions):
         name = os.path.basename(path)
         shifts = {b.dts - a.dts
@@ -175,14 +198,15 @@ def _placement_problems(inputs, expected, portions):
         if len(shifts) > 1:
             problems.append(f"{name}: its streams are shifted by different amounts "
                             f"{sorted(shifts)[:4]} ms, so audio and video drift apart")
-        start = min(mine[0].dts for _, mine in portion.values())
-        if previous_end is None and start != 0:
-            problems.append(f"output starts at {start} ms, not 0")
-        if previous_end is not None and abs(start - previous_end) > frame:
-            problems.append(f"{name} starts at {start} ms, but the output before it ends at "
-                            f"{previous_end} ms (more than a {frame} ms frame apart)")
-        previous_end = max(mine[-1].dts + want.frame_duration(kind)
-                           for kind, (_, mine) in portion.items())
+        span = _span(portion, want)
+        if previous is None and span.decoded != 0:
+            problems.append(f"output starts at {span.decoded} ms, not 0")
+        if previous is not None:
+            gap = min(span.decoded - previous.decoded_end, span.shown - previous.shown_end)
+            if abs(gap) > frame:
+                problems.append(f"{name} starts {gap:+} ms from the end of the output before "
+                                f"it, more than a {frame} ms frame off")
+        previous = span
         for kind, (_, mine) in portion.items():
             shown = [p.dts + p.cts for p in mine]
             if kind in last_shown and min(shown) <= last_shown[kind]:
