@@ -9,7 +9,7 @@ from dataclasses import dataclass, field
 
 HEADER_SIZE = 9
 TAG_HEADER_SIZE = 11
-AUDIO, VIDEO, SCRIPT = 8, 9, 18
+VIDEO, SCRIPT = 9, 18
 
 # Video codec ids whose body starts with a packet type byte; type 0 is the sequence header.
 AVC, HEVC = 7, 12
@@ -40,7 +40,6 @@ class Tag:
 @dataclass
 class FlvFile:
     flags: int
-    data_offset: int
     size: int
     tags: list = field(default_factory=list)
     complete: bool = True  # False when the file ends inside a tag
@@ -53,7 +52,7 @@ def read(path, body_bytes=16):
     if len(data) < HEADER_SIZE + 4 or data[:3] != b"FLV":
         raise ValueError(f"{path}: not an FLV file")
     flags, data_offset = data[4], struct.unpack(">I", data[5:9])[0]
-    flv = FlvFile(flags, data_offset, len(data))
+    flv = FlvFile(flags, len(data))
     pos = data_offset + 4
     while pos < len(data):
         if pos + TAG_HEADER_SIZE > len(data):
