@@ -79,7 +79,7 @@ def cat(inputs, target):
 
 
 def ffmpeg_concat(inputs, target):
-    listing = OUT / "concat.txt"
+    listing = target.parent / "concat.txt"
     listing.write_text("".join(f"file '{p}'\n" for p in inputs))
     return run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "concat", "-safe", "0", "-i",
                 str(listing), "-c", "copy", "-f", "flv", str(target)])[0]
