@@ -5,8 +5,8 @@
 #include "app/application_title.h"
 #include "app/desktop_folder.h"
 #include "app/error_trap.h"
+#include "app/push_button.h"
 #include "app/settings.h"
-#include "app/wrapping_push_button.h"
 #include "fsutil/exists.h"
 #include "fsutil/path.h"
 #include "platform/pictures.h"
@@ -26,7 +26,7 @@ struct Geometry {
 };
 
 QPushButton* makeButton(QWidget* parent, const char* caption) {
-    return new QPushButton(QString::fromLatin1(caption), parent);
+    return new PushButton(QString::fromLatin1(caption), parent);
 }
 
 } // namespace
@@ -47,9 +47,8 @@ void Form1::createControls() {
     setFont(QFont(QStringLiteral("Arial"), 9, QFont::Bold));
 
     ListView1 = new FileListView(this);
-    // The two tall buttons beside the list are too narrow for their captions on one line.
-    PushButton5 = new WrappingPushButton(QStringLiteral("Move Up"), this);
-    PushButton6 = new WrappingPushButton(QStringLiteral("Move Down"), this);
+    PushButton5 = makeButton(this, "Move Up");
+    PushButton6 = makeButton(this, "Move Down");
     PushButton1 = makeButton(this, "Add FLV File(s)");
     PushButton4 = makeButton(this, "Add All FLV Files In Folder");
     PushButton10 = makeButton(this, "Clear List");
