@@ -7,6 +7,7 @@
 
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPersistentModelIndex>
 #include <QPushButton>
 #include <QWidget>
 
@@ -53,18 +54,46 @@ private:
     void createControls();
     void Text1_Change();
 
-    // Filling the list: the open-file dialog, a folder tree, drops from the file manager
-    // and the sample files (form1_fill.cpp).
-    void connectFill();
-    void PushButton1_Click();
-    void PushButton4_Click();
-    void ListView1_OLEDragOver(const QMimeData& dragged, Qt::DropAction& effect);
-    void ListView1_OLEDragDrop(const QMimeData& dropped);
-    void PushButton11_Click();
-
     Platform& platform_;
     QString applicationFolder_;
     MousePointer mousePointer_;
+
+    // --- Editing the list, dragging rows and the pointer rules (form1_edit.cpp) ---
+public:
+    void PushButton5_Click();  // "Move Up"
+    void PushButton6_Click();  // "Move Down"
+    void PushButton10_Click(); // "Clear List"
+    void ListView1_KeyDown(int key, Qt::KeyboardModifiers shift);
+    void ListView1_DblClick();
+    void ListView1_ItemClick();
+    void ListView1_MouseDown();
+    void ListView1_MouseMove(const QPoint& position);
+    void ListView1_MouseUp();
+    // The eight push buttons share one rule.
+    void PushButton_MouseMove();
+    void Form_MouseMove();
+    void Frame1_MouseMove();
+
+private:
+    void connectEdit();
+    // Moves the selected row one place up (offset -1) or down (+1), under the trap of
+    // the button's handler.
+    void moveSelectedRow(const QString& location, int offset);
+    void removeSelectedRow();
+
+    // True from a button press in the list until the next release there.
+    bool dragFlag_ = false;
+    // The row that holds the dragged file; goes stale when that row leaves the list.
+    QPersistentModelIndex dragRow_;
+
+    // --- Filling the list: the open-file dialog, a folder tree, drops from the file
+    // manager and the sample files (form1_fill.cpp) ---
+    void connectFill();
+    void PushButton1_Click();  // "Add FLV File(s)"
+    void PushButton4_Click();  // "Add All FLV Files In Folder"
+    void PushButton11_Click(); // "Load Sample/Example Files"
+    void ListView1_OLEDragOver(const QMimeData& dragged, Qt::DropAction& effect);
+    void ListView1_OLEDragDrop(const QMimeData& dropped);
 };
 
 } // namespace tl

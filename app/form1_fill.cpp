@@ -22,10 +22,12 @@ void Form1::connectFill() {
     connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Click(); });
     connect(PushButton4, &QPushButton::clicked, this, [this] { PushButton4_Click(); });
     connect(PushButton11, &QPushButton::clicked, this, [this] { PushButton11_Click(); });
-    ListView1->dragOver = [this](const QMimeData& dragged, Qt::DropAction& effect) {
-        ListView1_OLEDragOver(dragged, effect);
-    };
-    ListView1->drop = [this](const QMimeData& dropped) { ListView1_OLEDragDrop(dropped); };
+    connect(ListView1, &FileListView::dragOver, this,
+            [this](const QMimeData& dragged, Qt::DropAction& effect) {
+                ListView1_OLEDragOver(dragged, effect);
+            });
+    connect(ListView1, &FileListView::dropped, this,
+            [this](const QMimeData& dropped) { ListView1_OLEDragDrop(dropped); });
 }
 
 // "Add FLV File(s)": the files picked in the open-file dialog, in the dialog's order.

@@ -3,6 +3,8 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
 
 namespace tl {
 
@@ -22,6 +24,9 @@ FileListView::FileListView(QWidget* parent) : QTreeView(parent), model_(this) {
     // widens the column past the window; the list then scrolls sideways.
     header()->setStretchLastSection(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Mouse moves are reported without a button held, too: the window's pointer rules
+    // follow the pointer across the list.
+    setMouseTracking(true);
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     setToolTip(QStringLiteral("Drag and drop files here. Double-click item to remove it. Move "
@@ -48,14 +53,47 @@ int FileListView::hitTest(const QPoint& point) const {
     return row.isValid() ? row.row() + 1 : 0;
 }
 
-Qt::DropAction FileListView::dropEffect(const QDropEvent& event) const {
+void FileListView::mousePressEvent(QMouseEvent* event) {
+    QTreeView::mousePressEvent(event);
+    emit mouseDown();
+}
+
+void FileListView::mouseMoveEvent(QMouseEvent* event) {
+    emit mouseMove(event->position().toPoint());
+    // With a button held the window drags rows itself; the view's own drag selection and
+    // auto-scrolling would fight it.
+    if (event->buttons() == Qt::NoButton)
+        QTreeView::mouseMoveEvent(event);
+}
+
+void FileListView::mouseReleaseEvent(QMouseEvent* event) {
+    QTreeView::mouseReleaseEvent(event);
+    emit mouseUp();
+}
+
+void FileListView::keyPressEvent(QKeyEvent* event) {
+    emit keyDown(event->key(), event->modifiers());
+    QTreeView::keyPressEvent(event);
+}
+
+QItemSelectionModel::SelectionFlags FileListView::selectionCommand(const QModelIndex& index,
+                                                                   const QEvent* event) const {
+    // A row is selected by the press alone. Between press and release a drag or a
+    // double-click may have moved another row under the pointer, and the release must not
+    // select that one.
+    if (event && event->type() == QEvent::MouseButtonRelease)
+        return QItemSelectionModel::NoUpdate;
+    return QTreeView::selectionCommand(index, event);
+}
+
+Qt::DropAction FileListView::dropEffect(const QDropEvent& event) {
     // The list only reads what is dropped. A move would tell the file manager that the
     // files are ours now, and some delete their originals then; a copy never does.
     Qt::DropAction effect =
         event.possibleActions().testFlag(Qt::CopyAction) ? Qt::CopyAction : event.proposedAction();
-    if (!dragOver || event.mimeData() == nullptr)
+    if (event.mimeData() == nullptr)
         return Qt::IgnoreAction;
-    dragOver(*event.mimeData(), effect);
+    emit dragOver(*event.mimeData(), effect);
     return effect;
 }
 
@@ -75,13 +113,13 @@ void FileListView::dragMoveEvent(QDragMoveEvent* event) {
 
 void FileListView::dropEvent(QDropEvent* event) {
     const Qt::DropAction effect = dropEffect(*event);
-    if (effect == Qt::IgnoreAction || !drop) {
+    if (effect == Qt::IgnoreAction) {
         event->ignore();
         return;
     }
     event->setDropAction(effect);
     event->accept();
-    drop(*event->mimeData());
+    emit dropped(*event->mimeData());
 }
 
 } // namespace tl

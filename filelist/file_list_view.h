@@ -3,7 +3,6 @@
 #include "filelist/file_list_model.h"
 
 #include <QTreeView>
-#include <functional>
 
 class QMimeData;
 
@@ -12,6 +11,7 @@ namespace tl {
 // The file list on the window: a one-column report list over a FileListModel. Row
 // indices are 1-based, as in the model; 0 means "no row".
 class FileListView : public QTreeView {
+    Q_OBJECT
 public:
     explicit FileListView(QWidget* parent = nullptr);
 
@@ -27,19 +27,35 @@ public:
     // The row under a point of the list's viewport, or 0 when there is none.
     int hitTest(const QPoint& point) const;
 
-    // Drops from other programs. While data is dragged over the list, dragOver may set
-    // the effect to Qt::IgnoreAction to refuse it: the pointer then shows that nothing
-    // can be dropped. drop receives what was released over the list.
-    std::function<void(const QMimeData& data, Qt::DropAction& effect)> dragOver;
-    std::function<void(const QMimeData& data)> drop;
+signals:
+    // The list's own mouse and key events, for the window's handlers. A press on a row
+    // also raises QAbstractItemView::pressed (after selecting the row), a double-click on
+    // a row doubleClicked. Positions are in the coordinates of the list's viewport, the
+    // ones hitTest takes.
+    void mouseDown();
+    void mouseMove(const QPoint& position);
+    void mouseUp();
+    void keyDown(int key, Qt::KeyboardModifiers modifiers);
+
+    // Drops from other programs. While data is dragged over the list, a handler of
+    // dragOver may set the effect to Qt::IgnoreAction to refuse it: the pointer then
+    // shows that nothing can be dropped. dropped brings what was released over the list.
+    void dragOver(const QMimeData& mime, Qt::DropAction& effect);
+    void dropped(const QMimeData& mime);
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
-    Qt::DropAction dropEffect(const QDropEvent& event) const;
+    Qt::DropAction dropEffect(const QDropEvent& event);
 
     FileListModel model_;
 };
