@@ -2,7 +2,7 @@
 # "Add All FLV Files In Folder" on a generated tree of 50,000 files in 5,000 folders,
 # against `find` listing the same tree. Runs each five times, interleaved, and compares
 # the best runs. Also shows how long the window waited at most for its event loop while
-# the list filled, and what moving one row of the full list costs.
+# the list filled, and what Move Down, Delete and scrolling cost on the full list.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib.sh"
 
@@ -51,6 +51,8 @@ rows=$(awk '$1 == "rows" { print $2 }' <<<"$report")
 echo "Add All FLV Files In Folder, 50,000 files in 5,000 folders, against find -type f (limit 5):"
 awk -v add="$add_wall" -v find="$find_wall" 'BEGIN { printf "  wall-clock time ratio: %.2f\n", add / find }'
 awk -v add="$add_cpu" -v find="$find_cpu" 'BEGIN { printf "  processor time ratio:  %.2f\n", add / find }'
-awk '$1 == "longest_ms" { printf "Longest wait for the event loop while filling: %.0f ms\n", $2 }
-     $1 == "edit_ms"    { printf "Moving one row in the full list, with repaint: %.1f ms\n", $2 }' \
+awk '$1 == "longest_ms"   { printf "Longest wait for the event loop while filling: %.0f ms\n", $2 }
+     $1 == "move_down_ms" { printf "On the full list, Move Down: %.1f ms", $2 }
+     $1 == "delete_ms"    { printf ", Delete: %.1f ms", $2 }
+     $1 == "scroll_ms"    { printf ", a scroll: %.1f ms (each with its repaint)\n", $2 }' \
     <<<"$report"

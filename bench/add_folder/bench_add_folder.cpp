@@ -8,16 +8,20 @@
 //   add_cpu     the processor time (user and system) the handler took, in seconds
 //   turns       how often the event loop ran meanwhile (a timer ticks on every turn)
 //   longest_ms  the longest time the window waited for its event loop during the handler
-//   edit_ms     the mean time to move one row in the middle of the full list down by one
-//               and repaint, as "Move Down" does
+//   move_down_ms, delete_ms, scroll_ms
+//               the mean time of "Move Down", of the Delete key and of a jump of the
+//               scroll bar on the full list, each with the repaint that follows
 #include "app/form1.h"
 #include "tests/support/scripted_platform.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QScrollBar>
 #include <QTextStream>
 #include <QTimer>
 #include <ctime>
+#include <functional>
 
 using namespace tl;
 
@@ -56,27 +60,38 @@ int main(int argc, char* argv[]) {
     longest = std::max(longest, added - lastTurn);
     ticker.stop();
 
-    FileListModel& list = form.ListView1->items();
-    constexpr int kMoves = 50;
-    const int middle = list.count() / 2;
-    QElapsedTimer editClock;
-    editClock.start();
-    for (int i = 0; i < kMoves && middle > 0; ++i) {
-        const QString row = list.text(middle);
-        list.remove(middle);
-        list.insert(middle + 1, row);
-        form.ListView1->select(middle + 1);
-        form.ListView1->ensureVisible(middle + 1);
-        form.ListView1->viewport()->repaint();
-    }
-    const double editMs = static_cast<double>(editClock.nsecsElapsed()) / 1e6 / kMoves;
+    // The full list under the editing commands, each followed by a repaint.
+    FileListView& view = *form.ListView1;
+    const auto msPerStep = [&](const std::function<void(int)>& step) {
+        constexpr int kSteps = 50;
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < kSteps; ++i) {
+            step(i);
+            view.viewport()->repaint();
+        }
+        return static_cast<double>(timer.nsecsElapsed()) / 1e6 / kSteps;
+    };
+    const int rows = view.items().count();
+    view.select(rows / 2);
+    const double moveMs = msPerStep([&](int) { form.PushButton6->click(); });
+    const double deleteMs = msPerStep([&](int) {
+        view.select(rows / 3);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        QCoreApplication::sendEvent(&view, &press);
+    });
+    QScrollBar& scrollBar = *view.verticalScrollBar();
+    const double scrollMs =
+        msPerStep([&](int i) { scrollBar.setValue(scrollBar.maximum() * (i % 10) / 10); });
 
     QTextStream out(stdout);
-    out << "rows " << list.count() << '\n'
+    out << "rows " << rows << '\n'
         << "add_seconds " << static_cast<double>(added) / 1e9 << '\n'
         << "add_cpu " << addCpu << '\n'
         << "turns " << turns << '\n'
         << "longest_ms " << static_cast<double>(longest) / 1e6 << '\n'
-        << "edit_ms " << editMs << '\n';
+        << "move_down_ms " << moveMs << '\n'
+        << "delete_ms " << deleteMs << '\n'
+        << "scroll_ms " << scrollMs << '\n';
     return platform.messages.empty() ? 0 : 1;
 }
