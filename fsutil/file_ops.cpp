@@ -6,7 +6,11 @@
 #include "platform/file_copy.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
+#include <filesystem>
+#include <system_error>
 
 namespace tl {
 namespace {
@@ -15,25 +19,46 @@ namespace {
 // once it is complete: nobody ever sees a half-written file, and a failed copy (full disk, no
 // right to write) keeps the old one. Copying a file onto itself thus leaves it intact too.
 // QSaveFile refuses to replace a destination we may not write, as an overwriting copy would.
-void CopyReplacing(const QString& from, const QString& to) {
+bool CopyReplacing(const QString& from, const QString& to) {
     QFile source(from);
     QSaveFile target(to);
     if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly))
-        return;
+        return false;
     // Without commit() the temporary file is discarded.
-    if (CopyFileContents(source, target))
-        target.commit();
+    return CopyFileContents(source, target) && target.commit();
+}
+
+// The same replacement without QSaveFile's wait for the disk.
+bool CopyReplacingCached(const QString& from, const QString& to) {
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    const QFileInfo existing(to);
+    if (existing.exists() && (!existing.isFile() || !existing.isWritable()))
+        return false;
+    QTemporaryFile target(to + QLatin1String(".XXXXXX"));
+    if (!target.open() || !CopyFileContents(source, target))
+        return false;
+    target.close();
+    std::error_code error;
+    std::filesystem::rename(target.filesystemFileName(), QFile(to).filesystemFileName(), error);
+    if (error)
+        return false;
+    target.setAutoRemove(false);
+    return true;
 }
 
 } // namespace
 
-void CopyFileTo(const QString& source, const QString& destination) {
+bool CopyFileTo(const QString& source, const QString& destination, CopyDurability durability) {
     if (source.trimmed().isEmpty() || destination.trimmed().isEmpty())
-        return;
+        return false;
     const QString from = RemoveDoubleBackslashes(source);
     const QString to = RemoveDoubleBackslashes(destination);
-    if (FileExists(from) && FolderExists(FolderOf(to)))
-        CopyReplacing(from, to);
+    if (!FileExists(from) || !FolderExists(FolderOf(to)))
+        return false;
+    return durability == CopyDurability::OnDisk ? CopyReplacing(from, to)
+                                                : CopyReplacingCached(from, to);
 }
 
 void RemoveFile(const QString& path) {

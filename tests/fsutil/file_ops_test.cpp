@@ -85,18 +85,28 @@ protected:
     const QByteArray content_ = test::Noise((2 << 20) + 13);
 };
 
+// Both ways of copying keep the same promises; only the wait for the disk differs.
+const CopyDurability kDurabilities[] = {CopyDurability::OnDisk, CopyDurability::Cached};
+
 TEST_F(CopyFileToTests, CopiesIntoAnExistingFolder) {
-    CopyFileTo(Source(), Destination());
-    EXPECT_EQ(Read(Destination()), content_);
-    EXPECT_EQ(Entries(u"out"_s), QStringList{u"b.flv"_s});
-    EXPECT_EQ(Read(Source()), content_);
+    for (const CopyDurability durability : kDurabilities) {
+        SCOPED_TRACE(static_cast<int>(durability));
+        RemoveFile(Destination());
+        EXPECT_TRUE(CopyFileTo(Source(), Destination(), durability));
+        EXPECT_EQ(Read(Destination()), content_);
+        EXPECT_EQ(Entries(u"out"_s), QStringList{u"b.flv"_s});
+        EXPECT_EQ(Read(Source()), content_);
+    }
 }
 
 TEST_F(CopyFileToTests, ReplacesALongerDestinationCompletely) {
-    Write(Destination(), test::Noise(content_.size() * 2));
-    CopyFileTo(Source(), Destination());
-    EXPECT_EQ(Read(Destination()), content_);
-    EXPECT_EQ(Entries(u"out"_s), QStringList{u"b.flv"_s});
+    for (const CopyDurability durability : kDurabilities) {
+        SCOPED_TRACE(static_cast<int>(durability));
+        Write(Destination(), test::Noise(content_.size() * 2));
+        EXPECT_TRUE(CopyFileTo(Source(), Destination(), durability));
+        EXPECT_EQ(Read(Destination()), content_);
+        EXPECT_EQ(Entries(u"out"_s), QStringList{u"b.flv"_s});
+    }
 }
 
 TEST_F(CopyFileToTests, CleansDoubledSeparatorsInBothPaths) {
@@ -108,9 +118,12 @@ TEST_F(CopyFileToTests, CleansDoubledSeparatorsInBothPaths) {
 }
 
 TEST_F(CopyFileToTests, CopyOntoItselfKeepsTheFile) {
-    CopyFileTo(Source(), Source());
-    EXPECT_EQ(Read(Source()), content_);
-    EXPECT_EQ(Entries(), (QStringList{u"a.flv"_s, u"out"_s}));
+    for (const CopyDurability durability : kDurabilities) {
+        SCOPED_TRACE(static_cast<int>(durability));
+        CopyFileTo(Source(), Source(), durability);
+        EXPECT_EQ(Read(Source()), content_);
+        EXPECT_EQ(Entries(), (QStringList{u"a.flv"_s, u"out"_s}));
+    }
 }
 
 struct NoCopyCase {
@@ -137,12 +150,14 @@ TEST_F(CopyFileToTests, CopiesNothingWithoutASourceFileOrADestinationFolder) {
         {"empty destination", Source(), u""_s},
         {"blank destination", Source(), u"  "_s},
     };
-    for (const NoCopyCase& c : cases) {
-        SCOPED_TRACE(c.why);
-        CopyFileTo(c.source, c.destination);
-        EXPECT_EQ(Read(Destination()), "old");
-        EXPECT_EQ(Entries(), (QStringList{u"a.flv"_s, u"folder.flv"_s, u"out"_s}));
-        EXPECT_EQ(Entries(u"out"_s), QStringList{u"b.flv"_s});
+    for (const CopyDurability durability : kDurabilities) {
+        for (const NoCopyCase& c : cases) {
+            SCOPED_TRACE(c.why);
+            EXPECT_FALSE(CopyFileTo(c.source, c.destination, durability));
+            EXPECT_EQ(Read(Destination()), "old");
+            EXPECT_EQ(Entries(), (QStringList{u"a.flv"_s, u"folder.flv"_s, u"out"_s}));
+            EXPECT_EQ(Entries(u"out"_s), QStringList{u"b.flv"_s});
+        }
     }
     QDir::setCurrent(savedCurrent);
 }
@@ -150,10 +165,12 @@ TEST_F(CopyFileToTests, CopiesNothingWithoutASourceFileOrADestinationFolder) {
 TEST_F(CopyFileToTests, DestinationThatIsAFolderStaysAsItIs) {
     MakeFolder(u"out/b.flv"_s);
     Write(Destination() + kPathSeparator + u"inside"_s, "i");
-    CopyFileTo(Source(), Destination());
-    EXPECT_TRUE(FolderExists(Destination()));
-    EXPECT_EQ(Entries(u"out"_s), QStringList{u"b.flv"_s});
-    EXPECT_EQ(Entries(u"out/b.flv"_s), QStringList{u"inside"_s});
+    for (const CopyDurability durability : kDurabilities) {
+        EXPECT_FALSE(CopyFileTo(Source(), Destination(), durability));
+        EXPECT_TRUE(FolderExists(Destination()));
+        EXPECT_EQ(Entries(u"out"_s), QStringList{u"b.flv"_s});
+        EXPECT_EQ(Entries(u"out/b.flv"_s), QStringList{u"inside"_s});
+    }
 }
 
 #if defined(Q_OS_UNIX)
@@ -165,9 +182,12 @@ TEST_F(CopyFileToTests, FailedWriteKeepsTheOldDestinationAndLeavesNothingBehind)
     const rlimit limited{static_cast<rlim_t>(content_.size() / 2), saved.rlim_max};
     const auto savedHandler = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    CopyFileTo(Source(), Destination());
+    const bool copiedOnDisk = CopyFileTo(Source(), Destination(), CopyDurability::OnDisk);
+    const bool copiedCached = CopyFileTo(Source(), Destination(), CopyDurability::Cached);
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, savedHandler);
+    EXPECT_FALSE(copiedOnDisk);
+    EXPECT_FALSE(copiedCached);
     EXPECT_EQ(Read(Destination()), "old");
     EXPECT_EQ(Entries(u"out"_s), QStringList{u"b.flv"_s});
 }
@@ -178,7 +198,8 @@ TEST_F(CopyFileToTests, ReadOnlyDestinationStays) {
         GTEST_SKIP() << "root may write any file: a read-only flag cannot stop it";
     Write(Destination(), "old");
     ASSERT_TRUE(QFile::setPermissions(Destination(), QFile::ReadOwner));
-    CopyFileTo(Source(), Destination());
+    for (const CopyDurability durability : kDurabilities)
+        EXPECT_FALSE(CopyFileTo(Source(), Destination(), durability));
     EXPECT_EQ(Read(Destination()), "old");
     EXPECT_EQ(Entries(u"out"_s), QStringList{u"b.flv"_s});
 }
