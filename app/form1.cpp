@@ -35,6 +35,7 @@ Form1::Form1(Platform& platform, QString applicationFolder, QWidget* parent)
       mousePointer_(*this) {
     createControls();
     connect(Text1, &QLineEdit::textChanged, this, [this] { Text1_Change(); });
+    connectJoin();
 }
 
 int Form1::twips(int value) const {
