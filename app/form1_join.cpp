@@ -55,9 +55,11 @@ public:
             if (!runPass(pass))
                 return showIdle();
         }
+        // Like the working files, the joined file can be made again from the inputs, which the
+        // run never touches; waiting for the disk would add a good part of the run's time.
         bool written = false;
         trap_.step(
-            158, [&] { written = CopyFileTo(files_.merged, outputPath_, CopyDurability::OnDisk); });
+            158, [&] { written = CopyFileTo(files_.merged, outputPath_, CopyDurability::Cached); });
         if (!written) {
             say(OutputFailedMessage(outputPath_));
             return showIdle();

@@ -43,8 +43,8 @@ def main():
     shutil.copy2(bench.APP_DIR / bench.SCRIPT, app)
     target = scratch / "joined.flv"
     size = sum(p.stat().st_size for p in big)
-    print(f"Window: {driver} ({bench.build_type()} build). Inputs are read once before timing; "
-          "the window's run includes its final copy into the output folder, forced to disk.")
+    print(f"Window: {driver} ({bench.build_type()} build). Inputs are read once before timing, "
+          "so every run reads them from the page cache; outputs go to the page cache too.")
     try:
         bench.warm(big)
         times = {"cat": [], "joiner": [], "window": []}

@@ -12,9 +12,10 @@ namespace tl {
 enum class CopyDurability {
     // Forced onto the disk: the copy survives a power cut right after it.
     OnDisk,
-    // Left in the system's cache, which writes it back in its own time: for working files,
-    // which a crash makes worthless anyway. Saves the wait for the disk, which for large files
-    // takes longer than the copy itself.
+    // Left in the system's cache, which writes it back in its own time, as most programs leave
+    // what they write: for copies that can be made again from their source. A power cut soon
+    // after may lose the copy, never the source. Saves the wait for the disk, which for large
+    // files can take as long as the copy itself.
     Cached,
 };
 
