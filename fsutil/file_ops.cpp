@@ -7,8 +7,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
-#include <QTemporaryFile>
 #include <filesystem>
 #include <system_error>
 
@@ -28,7 +28,26 @@ bool CopyReplacing(const QString& from, const QString& to) {
     return CopyFileContents(source, target) && target.commit();
 }
 
-// The same replacement without QSaveFile's wait for the disk.
+// New files get what files made in the usual way get: read and write for all, less the user's
+// file-creation mask. A replaced file keeps its own permissions, as with QSaveFile.
+constexpr QFileDevice::Permissions kNewFilePermissions =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+    QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+    QFileDevice::ReadOther | QFileDevice::WriteOther;
+
+// A new file beside `to` under a name nobody else uses, open for writing.
+bool OpenUnusedBeside(const QString& to, QFile& file) {
+    constexpr int kAttempts = 16;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        file.setFileName(to + QLatin1String(".part") +
+                         QString::number(QRandomGenerator::global()->generate(), 36));
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kNewFilePermissions))
+            return true;
+    }
+    return false;
+}
+
+// The same replacement as CopyReplacing without QSaveFile's wait for the disk.
 bool CopyReplacingCached(const QString& from, const QString& to) {
     QFile source(from);
     if (!source.open(QIODevice::ReadOnly))
@@ -36,15 +55,21 @@ bool CopyReplacingCached(const QString& from, const QString& to) {
     const QFileInfo existing(to);
     if (existing.exists() && (!existing.isFile() || !existing.isWritable()))
         return false;
-    QTemporaryFile target(to + QLatin1String(".XXXXXX"));
-    if (!target.open() || !CopyFileContents(source, target))
+    QFile target;
+    if (!OpenUnusedBeside(to, target))
         return false;
+    bool copied = CopyFileContents(source, target);
     target.close();
+    copied = copied && target.error() == QFileDevice::NoError;
+    if (copied && existing.exists())
+        copied = target.setPermissions(existing.permissions());
     std::error_code error;
-    std::filesystem::rename(target.filesystemFileName(), QFile(to).filesystemFileName(), error);
-    if (error)
+    if (copied)
+        std::filesystem::rename(target.filesystemFileName(), QFile(to).filesystemFileName(), error);
+    if (!copied || error) {
+        target.remove();
         return false;
-    target.setAutoRemove(false);
+    }
     return true;
 }
 

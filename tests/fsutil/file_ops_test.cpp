@@ -109,6 +109,29 @@ TEST_F(CopyFileToTests, ReplacesALongerDestinationCompletely) {
     }
 }
 
+#if defined(Q_OS_UNIX)
+// A new copy is as readable as any new file; a replaced one keeps what its owner gave it.
+TEST_F(CopyFileToTests, PermissionsAreThoseOfANewFileOrOfTheReplacedOne) {
+    const QString plain = Path(u"plain"_s);
+    Write(plain, "p");
+    const QFile::Permissions usual = QFileInfo(plain).permissions();
+    const QString kept = Path(u"out"_s) + kPathSeparator + u"kept.flv"_s;
+    Write(kept, "old");
+    const QFile::Permissions narrow = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+    ASSERT_TRUE(QFile::setPermissions(kept, narrow));
+    for (const CopyDurability durability : kDurabilities) {
+        SCOPED_TRACE(static_cast<int>(durability));
+        RemoveFile(Destination());
+        ASSERT_TRUE(CopyFileTo(Source(), Destination(), durability));
+        EXPECT_EQ(QFileInfo(Destination()).permissions(), usual);
+        ASSERT_TRUE(CopyFileTo(Source(), kept, durability));
+        // The "User" bits tell what we may do, not what the file says.
+        const QFile::Permissions ours = QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
+        EXPECT_EQ(QFileInfo(kept).permissions() & ~ours, narrow);
+    }
+}
+#endif
+
 TEST_F(CopyFileToTests, CleansDoubledSeparatorsInBothPaths) {
     const QString doubled = QString(2, kPathSeparator);
     const QString source = Path(u""_s) + kPathSeparator + u"a.flv"_s;
