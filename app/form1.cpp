@@ -5,6 +5,7 @@
 #include "app/application_title.h"
 #include "app/desktop_folder.h"
 #include "app/error_trap.h"
+#include "app/push_button.h"
 #include "app/settings.h"
 #include "fsutil/exists.h"
 #include "fsutil/path.h"
@@ -25,7 +26,7 @@ struct Geometry {
 };
 
 QPushButton* makeButton(QWidget* parent, const char* caption) {
-    return new QPushButton(QString::fromLatin1(caption), parent);
+    return new PushButton(QString::fromLatin1(caption), parent);
 }
 
 } // namespace
@@ -35,6 +36,7 @@ Form1::Form1(Platform& platform, QString applicationFolder, QWidget* parent)
       mousePointer_(*this) {
     createControls();
     connect(Text1, &QLineEdit::textChanged, this, [this] { Text1_Change(); });
+    connectEdit();
     connectJoin();
 }
 

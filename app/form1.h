@@ -7,6 +7,7 @@
 
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPersistentModelIndex>
 #include <QPushButton>
 #include <QWidget>
 
@@ -62,6 +63,34 @@ private:
     Platform& platform_;
     QString applicationFolder_;
     MousePointer mousePointer_;
+
+    // --- Editing the list, dragging rows and the pointer rules (form1_edit.cpp) ---
+public:
+    void PushButton5_Click();  // "Move Up"
+    void PushButton6_Click();  // "Move Down"
+    void PushButton10_Click(); // "Clear List"
+    void ListView1_KeyDown(int key, Qt::KeyboardModifiers shift);
+    void ListView1_DblClick();
+    void ListView1_ItemClick();
+    void ListView1_MouseDown();
+    void ListView1_MouseMove(const QPoint& position);
+    void ListView1_MouseUp();
+    // The eight push buttons share one rule.
+    void PushButton_MouseMove();
+    void Form_MouseMove();
+    void Frame1_MouseMove();
+
+private:
+    void connectEdit();
+    // Moves the selected row one place up (offset -1) or down (+1), under the trap of
+    // the button's handler.
+    void moveSelectedRow(const QString& location, int offset);
+    void removeSelectedRow();
+
+    // True from a button press in the list until the next release there.
+    bool dragFlag_ = false;
+    // The row that holds the dragged file; goes stale when that row leaves the list.
+    QPersistentModelIndex dragRow_;
 };
 
 } // namespace tl

@@ -1,6 +1,8 @@
 #include "filelist/file_list_view.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
 
 namespace tl {
 
@@ -20,6 +22,9 @@ FileListView::FileListView(QWidget* parent) : QTreeView(parent), model_(this) {
     // widens the column past the window; the list then scrolls sideways.
     header()->setStretchLastSection(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Mouse moves are reported without a button held, too: the window's pointer rules
+    // follow the pointer across the list.
+    setMouseTracking(true);
     setToolTip(QStringLiteral("Drag and drop files here. Double-click item to remove it. Move "
                               "| line to right and out of window to reveal full names."));
 }
@@ -42,6 +47,39 @@ void FileListView::ensureVisible(int index) {
 int FileListView::hitTest(const QPoint& point) const {
     const QModelIndex row = indexAt(point);
     return row.isValid() ? row.row() + 1 : 0;
+}
+
+void FileListView::mousePressEvent(QMouseEvent* event) {
+    QTreeView::mousePressEvent(event);
+    emit mouseDown();
+}
+
+void FileListView::mouseMoveEvent(QMouseEvent* event) {
+    emit mouseMove(event->position().toPoint());
+    // With a button held the window drags rows itself; the view's own drag selection and
+    // auto-scrolling would fight it.
+    if (event->buttons() == Qt::NoButton)
+        QTreeView::mouseMoveEvent(event);
+}
+
+void FileListView::mouseReleaseEvent(QMouseEvent* event) {
+    QTreeView::mouseReleaseEvent(event);
+    emit mouseUp();
+}
+
+void FileListView::keyPressEvent(QKeyEvent* event) {
+    emit keyDown(event->key(), event->modifiers());
+    QTreeView::keyPressEvent(event);
+}
+
+QItemSelectionModel::SelectionFlags FileListView::selectionCommand(const QModelIndex& index,
+                                                                   const QEvent* event) const {
+    // A row is selected by the press alone. Between press and release a drag or a
+    // double-click may have moved another row under the pointer, and the release must not
+    // select that one.
+    if (event && event->type() == QEvent::MouseButtonRelease)
+        return QItemSelectionModel::NoUpdate;
+    return QTreeView::selectionCommand(index, event);
 }
 
 } // namespace tl

@@ -9,6 +9,7 @@ namespace tl {
 // The file list on the window: a one-column report list over a FileListModel. Row
 // indices are 1-based, as in the model; 0 means "no row".
 class FileListView : public QTreeView {
+    Q_OBJECT
 public:
     explicit FileListView(QWidget* parent = nullptr);
 
@@ -23,6 +24,24 @@ public:
     void ensureVisible(int index);
     // The row under a point of the list's viewport, or 0 when there is none.
     int hitTest(const QPoint& point) const;
+
+signals:
+    // The list's own mouse and key events, for the window's handlers. A press on a row
+    // also raises QAbstractItemView::pressed (after selecting the row), a double-click on
+    // a row doubleClicked. Positions are in the coordinates of the list's viewport, the
+    // ones hitTest takes.
+    void mouseDown();
+    void mouseMove(const QPoint& position);
+    void mouseUp();
+    void keyDown(int key, Qt::KeyboardModifiers modifiers);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override;
 
 private:
     FileListModel model_;

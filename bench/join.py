@@ -1,0 +1,214 @@
+#!/usr/bin/env python3
+"""Speed and memory of tessellink-join and of the merge script's pass sequence, printed as ratios
+against cat and ffmpeg measured side by side in one run. See bench/README.md."""
+
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+REPO = Path(__file__).resolve().parent.parent
+OUT = REPO / "bench" / "out"
+APP_DIR = Path(os.environ.get("TESSELLINK_APP_DIR", REPO / "build" / "bin"))
+REPEAT = int(os.environ.get("BENCH_REPEAT", "5"))
+SCRIPT = "Merge.sh"
+
+# The test pictures: 720p with a little noise, so the encoder cannot shrink them to nothing and
+# the segments have the bitrate (about 7 Mbit/s) and tag sizes of a real recording.
+PICTURE = "testsrc2=size=1280x720:rate=25,noise=alls=3:allf=t"
+BASE_SECONDS = 20
+BIG_LOOPS = 5  # a big segment is the base played this many times: about 90 MB
+BIG_COUNT = 6
+PASS_COUNTS = (4, 8, 16)
+# Bump when the recipe above changes, so cached segments are made again.
+RECIPE = f"1 {PICTURE} {BASE_SECONDS} {BIG_LOOPS}"
+
+
+def ffmpeg(*args):
+    subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", *args], check=True)
+
+
+def with_offset(source, target, seconds):
+    """A copy of source whose timestamps start later, as the parts of a split recording do."""
+    ffmpeg("-i", source, "-c", "copy", "-output_ts_offset", str(seconds), "-f", "flv", target)
+
+
+def make_segments():
+    """The big segments and the pass-sequence segments, made once and kept in bench/out."""
+    data = OUT / "data"
+    stamp = data / "recipe"
+    big = [data / f"big{i}.flv" for i in range(BIG_COUNT)]
+    small = [data / f"small{i:02}.flv" for i in range(max(PASS_COUNTS))]
+    if stamp.exists() and stamp.read_text() == RECIPE and all(p.exists() for p in big + small):
+        return big, small
+    print("Making the segments once (about a minute) ...", flush=True)
+    shutil.rmtree(data, ignore_errors=True)
+    data.mkdir(parents=True)
+    base = data / "base.flv"
+    ffmpeg("-f", "lavfi", "-i", PICTURE, "-f", "lavfi", "-i", "sine=frequency=440",
+           "-t", str(BASE_SECONDS), "-c:v", "libx264", "-preset", "ultrafast", "-crf", "20",
+           "-g", "50", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "128k", "-f", "flv", base)
+    ffmpeg("-stream_loop", str(BIG_LOOPS - 1), "-i", base, "-c", "copy", "-f", "flv", big[0])
+    for i, target in enumerate(big[1:], 1):
+        with_offset(big[0], target, i * BASE_SECONDS * BIG_LOOPS)
+    for i, target in enumerate(small):
+        with_offset(base, target, i * BASE_SECONDS)
+    base.unlink()
+    stamp.write_text(RECIPE)
+    return big, small
+
+
+def run(cmd, stdout=subprocess.DEVNULL, cwd=None):
+    """Runs cmd to its end; returns the wall time in seconds and the peak memory in KiB."""
+    start = time.perf_counter()
+    process = subprocess.Popen(cmd, stdout=stdout, cwd=cwd)
+    _, status, usage = os.wait4(process.pid, 0)
+    elapsed = time.perf_counter() - start
+    process.returncode = os.waitstatus_to_exitcode(status)
+    if process.returncode != 0:
+        sys.exit(f"{cmd[0]} failed with exit status {process.returncode}")
+    return elapsed, usage.ru_maxrss
+
+
+def cat(inputs, target):
+    with open(target, "wb") as out:
+        return run(["cat", *map(str, inputs)], stdout=out)[0]
+
+
+def ffmpeg_concat(inputs, target):
+    listing = target.parent / "concat.txt"
+    listing.write_text("".join(f"file '{p}'\n" for p in inputs))
+    return run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "concat", "-safe", "0", "-i",
+                str(listing), "-c", "copy", "-f", "flv", str(target)])[0]
+
+
+def pass_sequence(app, inputs):
+    """The window's join run minus its final copy: the first input copied in as 1.flv, then per
+    further input 2.flv copied in, the script run, and merge.flv renamed to 1.flv. Returns the
+    whole time and the time of the further passes alone."""
+    work = {name: app / name for name in ("1.flv", "2.flv", "merge.flv", "temp.flv")}
+    for name in ("temp.flv", "merge.flv"):
+        work[name].unlink(missing_ok=True)
+    start = time.perf_counter()
+    shutil.copyfile(inputs[0], work["1.flv"])
+    first_done = time.perf_counter()
+    for i, path in enumerate(inputs[1:], 2):
+        work["merge.flv"].unlink(missing_ok=True)
+        shutil.copyfile(path, work["2.flv"])
+        run(["sh", SCRIPT], cwd=app)
+        if not work["temp.flv"].exists():
+            sys.exit(f"pass {i}: the merge script left no temp.flv")
+        work["1.flv"].unlink(missing_ok=True)
+        work["2.flv"].unlink(missing_ok=True)
+        if i < len(inputs):
+            work["merge.flv"].rename(work["1.flv"])
+    end = time.perf_counter()
+    return end - start, end - first_done
+
+
+def warm(paths):
+    """Reads the inputs once, so every timed run starts with them in the page cache."""
+    for path in paths:
+        with open(path, "rb") as f:
+            while f.read(1 << 20):
+                pass
+
+
+def settled(measure, *args):
+    """measure(*args) on an even footing: with no output of an earlier run left to replace
+    (freeing its pages would be charged to whoever replaces it) and no writes of earlier runs
+    still pending."""
+    for path in OUT.glob("scratch/**/*.flv"):
+        path.unlink()
+    os.sync()
+    return measure(*args)
+
+
+def report(what, value, relation, goal):
+    ok = {"<=": value <= goal, ">=": value >= goal, "<": value < goal}[relation]
+    print(f"  {what:<40} {value:7.2f}   goal {relation} {goal:<4}  {'ok' if ok else 'MISSED'}")
+
+
+def bench_one_call(joiner, big, scratch):
+    target = scratch / "joined.flv"
+    size = sum(p.stat().st_size for p in big)
+    warm(big)
+    times = {"cat": [], "joiner": [], "ffmpeg": []}
+    peak = 0
+    for _ in range(REPEAT):  # interleaved, so a noisy moment hits all three alike
+        times["cat"].append(settled(cat, big, target))
+        elapsed, kib = settled(run, [str(joiner), "-q", "-o", str(target), *map(str, big)])
+        times["joiner"].append(elapsed)
+        peak = max(peak, kib)
+        times["ffmpeg"].append(settled(ffmpeg_concat, big, target))
+    target.unlink()
+    t = {name: statistics.median(values) for name, values in times.items()}
+    print(f"\nOne call, {len(big)} segments of {size / len(big) / 1e6:.0f} MB "
+          f"(median of {REPEAT}; seconds: cat {t['cat']:.2f}, tessellink-join "
+          f"{t['joiner']:.2f}, ffmpeg {t['ffmpeg']:.2f})")
+    report("tessellink-join / cat", t["joiner"] / t["cat"], "<=", 1.3)
+    report("ffmpeg concat / tessellink-join", t["ffmpeg"] / t["joiner"], ">=", 2.5)
+    report("peak memory of tessellink-join (MiB)", peak / 1024, "<", 32)
+
+
+def bench_passes(joiner, small, scratch):
+    app = scratch / "app"
+    app.mkdir()
+    shutil.copy2(joiner, app)
+    shutil.copy2(joiner.parent / SCRIPT, app)
+    print(f"\nPass sequence of the merge script, segments of "
+          f"{small[0].stat().st_size / 1e6:.0f} MB (median of {REPEAT})")
+    per_file = {}
+    for n in PASS_COUNTS:
+        inputs = small[:n]
+        warm(inputs)
+        whole, further = [], []
+        cats = []
+        for _ in range(REPEAT):
+            cats.append(settled(cat, inputs, scratch / "cat.flv"))
+            w, f = settled(pass_sequence, app, inputs)
+            whole.append(w)
+            further.append(f)
+        per_file[n] = statistics.median(further) / (n - 1)
+        report(f"n = {n}: whole sequence / cat", statistics.median(whole) / statistics.median(cats),
+               "<=", 3.5)
+    low, high = min(PASS_COUNTS), max(PASS_COUNTS)
+    report(f"time per added file, n = {high} / n = {low}", per_file[high] / per_file[low],
+           "<=", 1.3)
+
+
+def build_type():
+    cache = APP_DIR.parent / "CMakeCache.txt"
+    if cache.exists():
+        for line in cache.read_text().splitlines():
+            if line.startswith("CMAKE_BUILD_TYPE:"):
+                return line.split("=", 1)[1] or "no build type"
+    return "unknown"
+
+
+def main():
+    joiner = APP_DIR / "tessellink-join"
+    if not joiner.exists() or not (APP_DIR / SCRIPT).exists():
+        sys.exit(f"No tessellink-join and {SCRIPT} in {APP_DIR}: build first, or set "
+                 "TESSELLINK_APP_DIR to an application folder")
+    for tool in ("ffmpeg", "cat", "sh"):
+        if shutil.which(tool) is None:
+            sys.exit(f"{tool} not found")
+    big, small = make_segments()
+    scratch = OUT / "scratch"
+    shutil.rmtree(scratch, ignore_errors=True)
+    scratch.mkdir()
+    print(f"Joiner: {joiner} ({build_type()} build). Inputs are read once before timing, so "
+          "every run reads them from the page cache; outputs go to the page cache too (no fsync).")
+    try:
+        bench_one_call(joiner, big, scratch)
+        bench_passes(joiner, small, scratch)
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,115 @@
+"""End-to-end checks of tessellink-join on real FLV files made with ffmpeg."""
+
+import os
+import subprocess
+import unittest
+
+import checks
+from workspace import Workspace, require_environment
+
+TOOL = os.environ.get("TESSELLINK_JOIN", "")
+PREFIX = "tessellink-join: "
+WARNING = "tessellink-join: warning: "
+
+# Joins that must succeed: name, fixtures in order, extra options, and the inputs that a warning
+# must name (none: the tool must stay silent).
+JOINS = [
+    ("identical parameters", ["avc_aac_a", "avc_aac_b"], [], []),
+    ("same file twice", ["avc_aac_a", "avc_aac_b", "avc_aac_a"], [], []),
+    ("new resolution at a join", ["avc_aac_a", "avc_aac_320x240", "avc_aac_b"], [],
+     ["avc_aac_320x240"]),
+    ("new AAC configuration at a join", ["avc_aac_a", "avc_aac_22k_mono"], [],
+     ["avc_aac_22k_mono"]),
+    ("video only", ["avc_only", "avc_only"], [], []),
+    ("B-frames, then none", ["avc_only", "avc_only_baseline"], [], ["avc_only_baseline"]),
+    ("audio only", ["aac_only", "aac_only", "aac_only"], [], []),
+    ("a clip without sound between two with", ["avc_aac_a", "avc_only", "avc_aac_b"], [], []),
+    ("later input far from zero", ["avc_aac_a", "avc_aac_offset"], [], []),
+    ("first input far from zero", ["avc_aac_offset", "avc_aac_b"], [], []),
+    ("one input", ["avc_aac_offset"], [], []),
+    ("legacy codecs", ["flv1_mp3_a", "flv1_mp3_b"], [], []),
+    ("different codecs with --force", ["avc_aac_a", "flv1_mp3_a"], ["--force"], ["flv1_mp3_a"]),
+    ("truncated input is cut", ["avc_aac_a", "truncated", "avc_aac_b"], [], ["truncated"]),
+    ("-q keeps the warnings back", ["avc_aac_a", "truncated"], ["-q"], []),
+]
+
+# Joins that must be refused: name, inputs ("missing" names no file, "empty" is an empty file),
+# the output (relative to the workspace), and the names the message must contain.
+REFUSALS = [
+    ("different codecs", ["avc_aac_a", "flv1_mp3_a"], "out.flv", ["avc_aac_a", "flv1_mp3_a"]),
+    ("missing input", ["avc_aac_a", "missing"], "out.flv", ["missing"]),
+    ("not FLV", ["avc_aac_a", "not_flv"], "out.flv", ["not_flv"]),
+    ("empty input", ["avc_aac_a", "empty"], "out.flv", ["empty"]),
+    ("output is an input", ["avc_aac_a", "avc_aac_b"], "avc_aac_b.flv", []),
+    ("output is an input spelt otherwise", ["avc_aac_a", "avc_aac_b"], "sub/../avc_aac_a.flv", []),
+    ("output is a hard link to an input", ["avc_aac_a", "avc_aac_b"], "link.flv", []),
+    ("an existing output is kept", ["avc_aac_a", "not_flv"], "old.flv", ["not_flv"]),
+]
+
+
+def join(out, inputs, options=()):
+    return subprocess.run([TOOL, *options, "-o", out, *inputs], capture_output=True, text=True,
+                          timeout=60)
+
+
+class JoinTest(unittest.TestCase):
+    # Each case gets a workspace of its own, so that a file one case leaves behind cannot hide
+    # the same fault in the next.
+
+    def test_joins(self):
+        for name, fixtures, options, warned in JOINS:
+            with self.subTest(name), Workspace() as workspace:
+                inputs = [workspace.fixture(f) for f in fixtures]
+                out = workspace.path("joined.flv")
+                before = workspace.snapshot()
+                result = join(out, inputs, options)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                after = workspace.snapshot()
+                self.assertEqual({k: v for k, v in after.items() if k != "joined.flv"}, before,
+                                 "inputs changed or stray files left")
+                self.assertEqual(checks.verify_join(out, inputs), [])
+                self.assert_warnings(result.stderr, warned)
+
+    def assert_warnings(self, stderr, warned):
+        lines = stderr.splitlines()
+        self.assertEqual([line for line in lines if not line.startswith(WARNING)], [])
+        for fixture in warned:
+            self.assertTrue(any(fixture in line for line in lines),
+                            f"no warning names {fixture}: {stderr!r}")
+        if not warned:
+            self.assertEqual(stderr, "")
+
+    def test_refusals(self):
+        for name, fixtures, out_name, named in REFUSALS:
+            with self.subTest(name), Workspace() as workspace:
+                inputs = [refusal_input(workspace, f) for f in fixtures]
+                out = workspace.path(out_name)
+                if out_name == "link.flv":
+                    os.link(inputs[0], out)
+                if out_name == "old.flv":
+                    with open(out, "wb") as f:
+                        f.write(b"an earlier result")
+                os.mkdir(workspace.path("sub"))
+                before = workspace.snapshot()
+                result = join(out, inputs)
+                self.assertNotEqual(result.returncode, 0)
+                self.assertTrue(result.stderr.startswith(PREFIX), result.stderr)
+                for fixture in named:
+                    self.assertIn(fixture, result.stderr)
+                self.assertEqual(workspace.snapshot(), before,
+                                 "a file changed or a stray file was left")
+
+
+def refusal_input(workspace, fixture):
+    if fixture == "missing":
+        return workspace.path("missing.flv")
+    if fixture == "empty":
+        path = workspace.path("empty.flv")
+        open(path, "wb").close()
+        return path
+    return workspace.fixture(fixture)
+
+
+if __name__ == "__main__":
+    require_environment("TESSELLINK_JOIN", "TESSELLINK_FIXTURES")
+    unittest.main()
