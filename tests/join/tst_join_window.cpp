@@ -185,21 +185,34 @@ private slots:
         QCOMPARE(readFile(joined()), QByteArray("P1P1"));
     }
 
-    void pressingAgainDuringARunDoesNothing() {
-        list({input(QStringLiteral("a.flv"), "A"), input(QStringLiteral("b.flv"), "B"),
-              input(QStringLiteral("c.flv"), "C")});
+    // While a run goes on, "Start Joining" does nothing, nor do the list commands once the
+    // hourglass shows.
+    void duringARunStartJoiningAndTheListCommandsDoNothing() {
+        const QStringList rows = {input(QStringLiteral("a.flv"), "A"),
+                                  input(QStringLiteral("b.flv"), "B"),
+                                  input(QStringLiteral("c.flv"), "C")};
+        list(rows);
+        form_->ListView1->select(2);
         int pressed = 0;
         RunWatcher watcher(*form_, [&](const Shown& shown) {
-            if (shown.value == 67) {
-                ++pressed;
-                form_->PushButton2->click();
-            }
+            if (shown.value != 67)
+                return;
+            ++pressed;
+            form_->PushButton2->click();
+            form_->PushButton5->click();
+            form_->PushButton6->click();
+            form_->PushButton10->click();
+            form_->ListView1_KeyDown(Qt::Key_Delete, Qt::NoModifier);
+            form_->ListView1_DblClick();
+            QCOMPARE(form_->ListView1->items().count(), 3);
         });
         form_->PushButton2->click();
         QCOMPARE(pressed, 1);
         QCOMPARE(platform_->messageTexts(), QStringList{kDone});
         QCOMPARE(scriptRuns(), 2);
         QCOMPARE(readFile(joined()), QByteArray("ABC"));
+        for (int row = 1; row <= 3; ++row)
+            QCOMPARE(form_->ListView1->items().text(row), rows[row - 1]);
     }
 
     // Rows added in the middle of a run wait for the next one and do not change its progress.
