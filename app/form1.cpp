@@ -37,6 +37,7 @@ Form1::Form1(Platform& platform, QString applicationFolder, QWidget* parent)
     createControls();
     connect(Text1, &QLineEdit::textChanged, this, [this] { Text1_Change(); });
     connectEdit();
+    connectJoin();
     connectFill();
 }
 

@@ -47,12 +47,20 @@ public:
     QPushButton* PushButton2;  // "Start Joining"
     ProgressBar* ProgressBar1;
 
+    // Joining (form1_join.cpp): "Start Joining" and the output folder's "...".
+    void PushButton2_Click();
+    void PushButton3_Click();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void createControls();
     void Text1_Change();
+
+    // Joining (form1_join.cpp).
+    void connectJoin();
+    bool JoinRunning = false; // refuses a second "Start Joining" while a run goes on
 
     Platform& platform_;
     QString applicationFolder_;

@@ -6,7 +6,11 @@
 #include "platform/file_copy.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
+#include <filesystem>
+#include <system_error>
 
 namespace tl {
 namespace {
@@ -15,25 +19,71 @@ namespace {
 // once it is complete: nobody ever sees a half-written file, and a failed copy (full disk, no
 // right to write) keeps the old one. Copying a file onto itself thus leaves it intact too.
 // QSaveFile refuses to replace a destination we may not write, as an overwriting copy would.
-void CopyReplacing(const QString& from, const QString& to) {
+bool CopyReplacing(const QString& from, const QString& to) {
     QFile source(from);
     QSaveFile target(to);
     if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly))
-        return;
+        return false;
     // Without commit() the temporary file is discarded.
-    if (CopyFileContents(source, target))
-        target.commit();
+    return CopyFileContents(source, target) && target.commit();
+}
+
+// New files get what files made in the usual way get: read and write for all, less the user's
+// file-creation mask. A replaced file keeps its own permissions, as with QSaveFile.
+constexpr QFileDevice::Permissions kNewFilePermissions =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+    QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+    QFileDevice::ReadOther | QFileDevice::WriteOther;
+
+// A new file beside `to` under a name nobody else uses, open for writing.
+bool OpenUnusedBeside(const QString& to, QFile& file) {
+    constexpr int kAttempts = 16;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        file.setFileName(to + QLatin1String(".part") +
+                         QString::number(QRandomGenerator::global()->generate(), 36));
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kNewFilePermissions))
+            return true;
+    }
+    return false;
+}
+
+// The same replacement as CopyReplacing without QSaveFile's wait for the disk.
+bool CopyReplacingCached(const QString& from, const QString& to) {
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    const QFileInfo existing(to);
+    if (existing.exists() && (!existing.isFile() || !existing.isWritable()))
+        return false;
+    QFile target;
+    if (!OpenUnusedBeside(to, target))
+        return false;
+    bool copied = CopyFileContents(source, target);
+    target.close();
+    copied = copied && target.error() == QFileDevice::NoError;
+    if (copied && existing.exists())
+        copied = target.setPermissions(existing.permissions());
+    std::error_code error;
+    if (copied)
+        std::filesystem::rename(target.filesystemFileName(), QFile(to).filesystemFileName(), error);
+    if (!copied || error) {
+        target.remove();
+        return false;
+    }
+    return true;
 }
 
 } // namespace
 
-void CopyFileTo(const QString& source, const QString& destination) {
+bool CopyFileTo(const QString& source, const QString& destination, CopyDurability durability) {
     if (source.trimmed().isEmpty() || destination.trimmed().isEmpty())
-        return;
+        return false;
     const QString from = RemoveDoubleBackslashes(source);
     const QString to = RemoveDoubleBackslashes(destination);
-    if (FileExists(from) && FolderExists(FolderOf(to)))
-        CopyReplacing(from, to);
+    if (!FileExists(from) || !FolderExists(FolderOf(to)))
+        return false;
+    return durability == CopyDurability::OnDisk ? CopyReplacing(from, to)
+                                                : CopyReplacingCached(from, to);
 }
 
 void RemoveFile(const QString& path) {

@@ -24,11 +24,12 @@ private:
 
 // The error numbers that the program raises or tests for itself.
 namespace err {
-inline constexpr int kInvalidArgument = 5;   // "Invalid procedure call or argument"
-inline constexpr int kFileNotFound = 53;     // "File not found"
-inline constexpr int kPermissionDenied = 70; // "Permission denied"
-inline constexpr int kPathFileAccess = 75;   // "Path/file access error"
-inline constexpr int kPathNotFound = 76;     // "Path not found"
+inline constexpr int kInvalidArgument = 5;    // "Invalid procedure call or argument"
+inline constexpr int kFileNotFound = 53;      // "File not found"
+inline constexpr int kFileAlreadyExists = 58; // "File already exists"
+inline constexpr int kPermissionDenied = 70;  // "Permission denied"
+inline constexpr int kPathFileAccess = 75;    // "Path/file access error"
+inline constexpr int kPathNotFound = 76;      // "Path not found"
 inline constexpr int kFileNameBufferTooSmall = 20476;
 } // namespace err
 

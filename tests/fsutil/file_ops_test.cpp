@@ -85,19 +85,52 @@ protected:
     const QByteArray content_ = test::Noise((2 << 20) + 13);
 };
 
+// Both ways of copying keep the same promises; only the wait for the disk differs.
+const CopyDurability kDurabilities[] = {CopyDurability::OnDisk, CopyDurability::Cached};
+
 TEST_F(CopyFileToTests, CopiesIntoAnExistingFolder) {
-    CopyFileTo(Source(), Destination());
-    EXPECT_EQ(Read(Destination()), content_);
-    EXPECT_EQ(Entries(u"out"_s), QStringList{u"b.flv"_s});
-    EXPECT_EQ(Read(Source()), content_);
+    for (const CopyDurability durability : kDurabilities) {
+        SCOPED_TRACE(static_cast<int>(durability));
+        RemoveFile(Destination());
+        EXPECT_TRUE(CopyFileTo(Source(), Destination(), durability));
+        EXPECT_EQ(Read(Destination()), content_);
+        EXPECT_EQ(Entries(u"out"_s), QStringList{u"b.flv"_s});
+        EXPECT_EQ(Read(Source()), content_);
+    }
 }
 
 TEST_F(CopyFileToTests, ReplacesALongerDestinationCompletely) {
-    Write(Destination(), test::Noise(content_.size() * 2));
-    CopyFileTo(Source(), Destination());
-    EXPECT_EQ(Read(Destination()), content_);
-    EXPECT_EQ(Entries(u"out"_s), QStringList{u"b.flv"_s});
+    for (const CopyDurability durability : kDurabilities) {
+        SCOPED_TRACE(static_cast<int>(durability));
+        Write(Destination(), test::Noise(content_.size() * 2));
+        EXPECT_TRUE(CopyFileTo(Source(), Destination(), durability));
+        EXPECT_EQ(Read(Destination()), content_);
+        EXPECT_EQ(Entries(u"out"_s), QStringList{u"b.flv"_s});
+    }
 }
+
+#if defined(Q_OS_UNIX)
+// A new copy is as readable as any new file; a replaced one keeps what its owner gave it.
+TEST_F(CopyFileToTests, PermissionsAreThoseOfANewFileOrOfTheReplacedOne) {
+    const QString plain = Path(u"plain"_s);
+    Write(plain, "p");
+    const QFile::Permissions usual = QFileInfo(plain).permissions();
+    const QString kept = Path(u"out"_s) + kPathSeparator + u"kept.flv"_s;
+    Write(kept, "old");
+    const QFile::Permissions narrow = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+    ASSERT_TRUE(QFile::setPermissions(kept, narrow));
+    for (const CopyDurability durability : kDurabilities) {
+        SCOPED_TRACE(static_cast<int>(durability));
+        RemoveFile(Destination());
+        ASSERT_TRUE(CopyFileTo(Source(), Destination(), durability));
+        EXPECT_EQ(QFileInfo(Destination()).permissions(), usual);
+        ASSERT_TRUE(CopyFileTo(Source(), kept, durability));
+        // The "User" bits tell what we may do, not what the file says.
+        const QFile::Permissions ours = QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
+        EXPECT_EQ(QFileInfo(kept).permissions() & ~ours, narrow);
+    }
+}
+#endif
 
 TEST_F(CopyFileToTests, CleansDoubledSeparatorsInBothPaths) {
     const QString doubled = QString(2, kPathSeparator);
@@ -108,9 +141,12 @@ TEST_F(CopyFileToTests, CleansDoubledSeparatorsInBothPaths) {
 }
 
 TEST_F(CopyFileToTests, CopyOntoItselfKeepsTheFile) {
-    CopyFileTo(Source(), Source());
-    EXPECT_EQ(Read(Source()), content_);
-    EXPECT_EQ(Entries(), (QStringList{u"a.flv"_s, u"out"_s}));
+    for (const CopyDurability durability : kDurabilities) {
+        SCOPED_TRACE(static_cast<int>(durability));
+        CopyFileTo(Source(), Source(), durability);
+        EXPECT_EQ(Read(Source()), content_);
+        EXPECT_EQ(Entries(), (QStringList{u"a.flv"_s, u"out"_s}));
+    }
 }
 
 struct NoCopyCase {
@@ -137,12 +173,14 @@ TEST_F(CopyFileToTests, CopiesNothingWithoutASourceFileOrADestinationFolder) {
         {"empty destination", Source(), u""_s},
         {"blank destination", Source(), u"  "_s},
     };
-    for (const NoCopyCase& c : cases) {
-        SCOPED_TRACE(c.why);
-        CopyFileTo(c.source, c.destination);
-        EXPECT_EQ(Read(Destination()), "old");
-        EXPECT_EQ(Entries(), (QStringList{u"a.flv"_s, u"folder.flv"_s, u"out"_s}));
-        EXPECT_EQ(Entries(u"out"_s), QStringList{u"b.flv"_s});
+    for (const CopyDurability durability : kDurabilities) {
+        for (const NoCopyCase& c : cases) {
+            SCOPED_TRACE(c.why);
+            EXPECT_FALSE(CopyFileTo(c.source, c.destination, durability));
+            EXPECT_EQ(Read(Destination()), "old");
+            EXPECT_EQ(Entries(), (QStringList{u"a.flv"_s, u"folder.flv"_s, u"out"_s}));
+            EXPECT_EQ(Entries(u"out"_s), QStringList{u"b.flv"_s});
+        }
     }
     QDir::setCurrent(savedCurrent);
 }
@@ -150,10 +188,12 @@ TEST_F(CopyFileToTests, CopiesNothingWithoutASourceFileOrADestinationFolder) {
 TEST_F(CopyFileToTests, DestinationThatIsAFolderStaysAsItIs) {
     MakeFolder(u"out/b.flv"_s);
     Write(Destination() + kPathSeparator + u"inside"_s, "i");
-    CopyFileTo(Source(), Destination());
-    EXPECT_TRUE(FolderExists(Destination()));
-    EXPECT_EQ(Entries(u"out"_s), QStringList{u"b.flv"_s});
-    EXPECT_EQ(Entries(u"out/b.flv"_s), QStringList{u"inside"_s});
+    for (const CopyDurability durability : kDurabilities) {
+        EXPECT_FALSE(CopyFileTo(Source(), Destination(), durability));
+        EXPECT_TRUE(FolderExists(Destination()));
+        EXPECT_EQ(Entries(u"out"_s), QStringList{u"b.flv"_s});
+        EXPECT_EQ(Entries(u"out/b.flv"_s), QStringList{u"inside"_s});
+    }
 }
 
 #if defined(Q_OS_UNIX)
@@ -165,9 +205,12 @@ TEST_F(CopyFileToTests, FailedWriteKeepsTheOldDestinationAndLeavesNothingBehind)
     const rlimit limited{static_cast<rlim_t>(content_.size() / 2), saved.rlim_max};
     const auto savedHandler = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    CopyFileTo(Source(), Destination());
+    const bool copiedOnDisk = CopyFileTo(Source(), Destination(), CopyDurability::OnDisk);
+    const bool copiedCached = CopyFileTo(Source(), Destination(), CopyDurability::Cached);
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, savedHandler);
+    EXPECT_FALSE(copiedOnDisk);
+    EXPECT_FALSE(copiedCached);
     EXPECT_EQ(Read(Destination()), "old");
     EXPECT_EQ(Entries(u"out"_s), QStringList{u"b.flv"_s});
 }
@@ -178,7 +221,8 @@ TEST_F(CopyFileToTests, ReadOnlyDestinationStays) {
         GTEST_SKIP() << "root may write any file: a read-only flag cannot stop it";
     Write(Destination(), "old");
     ASSERT_TRUE(QFile::setPermissions(Destination(), QFile::ReadOwner));
-    CopyFileTo(Source(), Destination());
+    for (const CopyDurability durability : kDurabilities)
+        EXPECT_FALSE(CopyFileTo(Source(), Destination(), durability));
     EXPECT_EQ(Read(Destination()), "old");
     EXPECT_EQ(Entries(u"out"_s), QStringList{u"b.flv"_s});
 }

@@ -1,4 +1,4 @@
-// bench_add_folder FOLDER EXTENSION
+// bench_add_folder FOLDER EXTENSION: the driver of bench/add_folder.sh.
 //
 // Presses "Add All FLV Files In Folder" on FOLDER in the real window (offscreen, the input
 // box and the folder dialog answered by the scripted platform) and prints, one "key value"

@@ -1,0 +1,134 @@
+#include "join/process_launcher.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <limits>
+
+namespace tl {
+namespace {
+
+// Added to a failure code that has no error number of its own.
+constexpr int kErrorBase = -2147220456;
+// Added to an error number to make RunAndWait's result for a failed launch.
+constexpr qint64 kLaunchResultBase = -2147221504;
+
+// What the error output may tell the user: a few lines are enough to say what went wrong.
+constexpr int kErrorOutputLines = 5;
+constexpr qsizetype kErrorOutputBytes = 4096;
+
+QString ErrorSource() {
+    return QFileInfo(QCoreApplication::applicationFilePath()).baseName() + QLatin1String(".GShell");
+}
+
+int LaunchResult(int errorNumber) {
+    const qint64 sum = kLaunchResultBase + errorNumber;
+    return sum < std::numeric_limits<int>::min() ? std::numeric_limits<int>::min()
+                                                 : static_cast<int>(sum);
+}
+
+QString FirstLines(const QByteArray& output) {
+    QStringList lines = QString::fromLocal8Bit(output).split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        line = line.trimmed();
+    lines.removeAll(QString());
+    return lines.mid(0, kErrorOutputLines).join(QLatin1Char('\n'));
+}
+
+// Waits in a local event loop until the program has ended, keeping the start of its error
+// output. The rest is read and dropped, so a chatty program never fills its pipe and stalls.
+RunResult WaitForEnd(QProcess& process) {
+    QByteArray errorOutput;
+    const auto collect = [&] {
+        const QByteArray chunk = process.readAllStandardError();
+        errorOutput.append(chunk.left(kErrorOutputBytes - errorOutput.size()));
+    };
+    QEventLoop loop;
+    QObject::connect(&process, &QProcess::readyReadStandardError, &loop, collect);
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    if (process.state() != QProcess::NotRunning)
+        loop.exec();
+    collect();
+
+    RunResult result;
+    result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.errorOutput = FirstLines(errorOutput);
+    return result;
+}
+
+} // namespace
+
+ShellError ShellFailure(int code) {
+    const auto failure = [](int number, const char* message) {
+        return ShellError(number, ErrorSource(), QString::fromLatin1(message));
+    };
+    switch (code) {
+    case 0:
+    case 8:
+        return failure(7, "Out of memory");
+    case 2:
+        return failure(53, "File not found");
+    case 3:
+        return failure(76, "Path not found");
+    case 5:
+        return failure(75, "Path/file access error");
+    case 11:
+        return failure(code + kErrorBase, "The executable file is invalid or corrupt");
+    case 26:
+        return failure(75, "A sharing violation occurred.");
+    case 27:
+        return failure(code + kErrorBase, "This file type does not have a valid file association.");
+    case 28:
+        return failure(286, "The file could not be opened due to time out. Please try again "
+                            "in a moment.");
+    case 29:
+        return failure(285, "The file could not be opened because the DDE transaction failed. "
+                            "Please try again in a moment.");
+    case 30:
+        return failure(285, "The file could not be opened because the target application is "
+                            "busy. Please try again in a moment.");
+    case 31:
+        return failure(code + kErrorBase, "No application is associated with this file type.");
+    case 32:
+        return failure(48, "The specified dynamic-link library was not found.");
+    default:
+        return failure(code + kErrorBase, "An error occurred occurred whilst trying to open or "
+                                          "print the selected file.");
+    }
+}
+
+int LaunchWindowStyle(const QString& file, int windowStyle, const QString& parameters,
+                      const QString& workingFolder) {
+    if (parameters.isEmpty() && workingFolder.isEmpty())
+        return kNormalWindow;
+    if (file.toUpper().contains(QLatin1String(".EXE")))
+        return kHiddenWindow;
+    return windowStyle;
+}
+
+ShellLaunch ShellExecuteFile(const QString& file, int windowStyle, const QString& parameters,
+                             const QString& workingFolder) {
+    ShellLaunch launch =
+        ShellExecuteOpen(file, parameters, workingFolder,
+                         LaunchWindowStyle(file, windowStyle, parameters, workingFolder));
+    if (launch.code <= shellcode::kLastFailure)
+        throw ShellFailure(launch.code);
+    return launch;
+}
+
+RunResult RunAndWait(const QString& file, int& windowStyle, const QString& workingFolder) {
+    if (windowStyle < kHiddenWindow || windowStyle > kDefaultWindowStyle)
+        windowStyle = kDefaultWindowStyle;
+    ShellLaunch launch;
+    try {
+        launch = ShellExecuteFile(file, windowStyle, QString(), workingFolder);
+    } catch (const ShellError& error) {
+        RunResult result;
+        result.status = LaunchResult(error.number());
+        result.launchError = error;
+        return result;
+    }
+    return WaitForEnd(*launch.process);
+}
+
+} // namespace tl

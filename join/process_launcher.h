@@ -1,0 +1,61 @@
+#pragma once
+
+#include "platform/runtime_error.h"
+#include "platform/shell_execute.h"
+
+#include <QString>
+#include <optional>
+
+namespace tl {
+
+// The error a failed launch raises: number and message from the shell's failure code, and as
+// source the program's own name followed by ".GShell".
+class ShellError : public RuntimeError {
+public:
+    ShellError(int number, QString source, const QString& description)
+        : RuntimeError(number, description), source_(std::move(source)) {}
+
+    const QString& source() const { return source_; }
+
+private:
+    QString source_;
+};
+
+// The window styles a launch may ask for: the show-window codes 0 (hidden) to 6 (minimised).
+inline constexpr int kHiddenWindow = 0;
+inline constexpr int kNormalWindow = 1;
+inline constexpr int kDefaultWindowStyle = 6;
+
+// What RunAndWait learned about the program it ran.
+struct RunResult {
+    // The exit status once the program has ended (-1 when it was killed); for a launch
+    // failure, the error's number plus -2147221504, or the lowest integer where that sum would
+    // not fit.
+    int status = 0;
+    // Why the launch failed, when it did.
+    std::optional<ShellError> launchError;
+    // The first lines the program wrote to its error output.
+    QString errorOutput;
+};
+
+// The error that the shell's failure code (0 to 32) stands for.
+ShellError ShellFailure(int code);
+
+// The window style a launch actually uses: a file started with neither parameters nor working
+// folder gets a normal window; otherwise any file with ".EXE" in its name (in any letter case)
+// runs hidden, and every other file with the style asked for.
+int LaunchWindowStyle(const QString& file, int windowStyle, const QString& parameters,
+                      const QString& workingFolder);
+
+// Opens `file` through the shell with the window style that LaunchWindowStyle gives. Throws
+// ShellError when the shell refuses, with the number and message its failure code stands for.
+ShellLaunch ShellExecuteFile(const QString& file, int windowStyle, const QString& parameters,
+                             const QString& workingFolder);
+
+// Opens `file` through the shell in `workingFolder` and waits until the program has ended; the
+// event loop runs meanwhile, so the window stays responsive and other handlers may run. A
+// window style outside 0 to 6 becomes 6, in the caller's variable too. A launch failure shows
+// no message: it is returned.
+RunResult RunAndWait(const QString& file, int& windowStyle, const QString& workingFolder);
+
+} // namespace tl

@@ -1,0 +1,99 @@
+// "Start Joining" with the real merge script, joiner and sample files: the joined file is a
+// valid FLV as long as its inputs together, the application folder keeps only what the script
+// leaves, and a second run works as the first.
+#include "app/form1.h"
+#include "platform/shell_execute.h"
+#include "tests/support/scripted_platform.h"
+#include "tests/support/settings_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tl;
+
+namespace {
+
+// Where the build put the joiner, the merge script and the samples.
+QString BuiltApplicationFolder() {
+    return qEnvironmentVariable("TESSELLINK_APP_DIR");
+}
+
+QByteArray Run(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000))
+        return {};
+    return process.readAllStandardOutput();
+}
+
+double DurationOf(const QString& path) {
+    return Run(QStringLiteral("ffprobe"),
+               {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                QStringLiteral("format=duration"), QStringLiteral("-of"),
+                QStringLiteral("default=noprint_wrappers=1:nokey=1"), path})
+        .trimmed()
+        .toDouble();
+}
+
+// flvmeta's report of errors in the file; its warnings do not count.
+QJsonObject FlvmetaReport(const QString& path) {
+    return QJsonDocument::fromJson(Run(QStringLiteral("flvmeta"),
+                                       {QStringLiteral("--check"), QStringLiteral("--json"),
+                                        QStringLiteral("--level"), QStringLiteral("error"), path}))
+        .object();
+}
+
+} // namespace
+
+class JoinEndToEndTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        test::ClearSettingsStore();
+        if (BuiltApplicationFolder().isEmpty())
+            QSKIP("TESSELLINK_APP_DIR names no application folder");
+    }
+
+    void samplesJoinIntoAValidFile() {
+        const QDir built(BuiltApplicationFolder());
+        QTemporaryDir app;
+        QTemporaryDir output;
+        const QString script = QLatin1String("Merge") + QLatin1String(kScriptSuffix);
+        for (const QString& name : {script, QStringLiteral("tessellink-join")})
+            QVERIFY(QFile::copy(built.filePath(name), app.filePath(name)));
+        const QStringList samples = {built.filePath(QStringLiteral("Samples/testsrc.flv")),
+                                     built.filePath(QStringLiteral("Samples/smptebars.flv")),
+                                     built.filePath(QStringLiteral("Samples/mandelbrot.flv"))};
+        double inputDuration = 0;
+        for (const QString& sample : samples)
+            inputDuration += DurationOf(sample);
+        QVERIFY(inputDuration > 1);
+
+        test::ScriptedPlatform platform;
+        Form1 form(platform, QDir::toNativeSeparators(app.path()));
+        form.Text1->setText(QDir::toNativeSeparators(output.path()));
+        form.ListView1->items().add(samples);
+        const QString joined = output.filePath(QStringLiteral("joined.flv"));
+
+        for (int run = 1; run <= 2; ++run) {
+            form.PushButton2->click();
+            QCOMPARE(platform.messageTexts().size(), run);
+            QCOMPARE(platform.messageTexts().back(), QStringLiteral("Done."));
+            QVERIFY(qAbs(DurationOf(joined) - inputDuration) < 0.2);
+            const QJsonObject report = FlvmetaReport(joined);
+            QVERIFY2(!report.isEmpty(), "flvmeta gave no report");
+            QCOMPARE(report.value(QStringLiteral("errors")).toInt(), 0);
+            QCOMPARE(QDir(app.path()).entryList(QDir::Files, QDir::Name),
+                     (QStringList{script, QStringLiteral("merge.flv"), QStringLiteral("temp.flv"),
+                                  QStringLiteral("tessellink-join")}));
+        }
+    }
+};
+
+QTEST_MAIN(JoinEndToEndTest)
+#include "tst_join_end_to_end.moc"

@@ -1,0 +1,392 @@
+// "Start Joining" and "..." on the window, with merge scripts written by the tests: the run's
+// order of work, its messages and progress, what it leaves behind, its guards, and how it ends
+// when a file it needs never arrives.
+#include "app/application_title.h"
+#include "app/form1.h"
+#include "app/settings.h"
+#include "fsutil/path.h"
+#include "platform/shell_execute.h"
+#include "tests/support/scripted_platform.h"
+#include "tests/support/settings_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+using namespace tl;
+using test::ScriptedPlatform;
+
+namespace {
+
+// Joins by plain concatenation, as far as the run can tell a real join, and counts its runs.
+const QByteArray kConcatenatingScript = "echo run >> runs.log\n"
+                                        "cat 1.flv 2.flv > merge.flv || exit 1\n"
+                                        ": > temp.flv\n";
+
+const QString kDone = QStringLiteral("Done.");
+
+void writeFile(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    file.write(content);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// What the window shows while a run goes on, seen at every turn of the event loop.
+struct Shown {
+    int value;
+    QString caption;
+    bool busy;
+    bool operator==(const Shown&) const = default;
+};
+
+// Records each new state of the progress bar and the pointer while a run lets the event loop
+// turn, and lets a test act in the middle of a run.
+class RunWatcher {
+public:
+    RunWatcher(Form1& form, std::function<void(const Shown&)> during = {})
+        : form_(form), during_(std::move(during)) {
+        timer_.setInterval(0);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { look(); });
+        timer_.start();
+    }
+
+    QList<Shown> states;
+
+private:
+    void look() {
+        const Shown now{form_.ProgressBar1->value(), form_.ProgressBar1->caption(),
+                        form_.mousePointer().busy()};
+        if (!states.isEmpty() && states.back() == now)
+            return;
+        states.append(now);
+        if (during_)
+            during_(now);
+    }
+
+    Form1& form_;
+    std::function<void(const Shown&)> during_;
+    QTimer timer_;
+};
+
+} // namespace
+
+class JoinWindowTest : public QObject {
+    Q_OBJECT
+private:
+    std::optional<QTemporaryDir> app_;
+    std::optional<QTemporaryDir> inputs_;
+    std::optional<QTemporaryDir> output_;
+    std::unique_ptr<ScriptedPlatform> platform_;
+    std::unique_ptr<Form1> form_;
+
+    QString appFile(const QString& name) const { return app_->filePath(name); }
+    QString outputFolder() const { return QDir::toNativeSeparators(output_->path()); }
+    QString joined() const { return output_->filePath(QStringLiteral("joined.flv")); }
+    QString script() const {
+        return appFile(QLatin1String("Merge") + QLatin1String(kScriptSuffix));
+    }
+
+    QString input(const QString& name, const QByteArray& content) const {
+        const QString path = QDir::toNativeSeparators(inputs_->filePath(name));
+        writeFile(path, content);
+        return path;
+    }
+
+    void list(const QStringList& paths) {
+        form_->ListView1->items().clear();
+        form_->ListView1->items().add(paths);
+    }
+
+    // The files the run left in the application folder.
+    QStringList appEntries() const { return QDir(app_->path()).entryList(QDir::Files, QDir::Name); }
+
+    int scriptRuns() const {
+        return static_cast<int>(readFile(appFile(QStringLiteral("runs.log"))).count('\n'));
+    }
+
+    void verifyIdle() {
+        QCOMPARE(form_->ProgressBar1->value(), 0);
+        QCOMPARE(form_->ProgressBar1->caption(), QStringLiteral("Progress Bar"));
+        QCOMPARE(form_->mousePointer().value(), MousePointer::kDefault);
+    }
+
+private slots:
+    void init() {
+        test::ClearSettingsStore();
+        app_.emplace();
+        inputs_.emplace();
+        output_.emplace();
+        QVERIFY(app_->isValid() && inputs_->isValid() && output_->isValid());
+        writeFile(script(), kConcatenatingScript);
+        platform_ = std::make_unique<ScriptedPlatform>();
+        form_ = std::make_unique<Form1>(*platform_, QDir::toNativeSeparators(app_->path()));
+        SetApplicationTitle();
+        form_->Text1->setText(outputFolder() + kPathSeparator);
+    }
+
+    void cleanup() {
+        form_.reset();
+        platform_.reset();
+    }
+
+    void joinsInListOrderIntoTheOutputFolder() {
+        const QStringList rows = {input(QStringLiteral("p.flv"), "P1"),
+                                  input(QStringLiteral("Q ü space.flv"), "Q22"),
+                                  input(QStringLiteral("r.flv"), "R333")};
+        list(rows);
+        // A typed folder without a trailing separator serves as well.
+        form_->Text1->setText(outputFolder());
+        RunWatcher watcher(*form_);
+        form_->PushButton2->click();
+
+        QCOMPARE(platform_->messageTexts(), QStringList{kDone});
+        QCOMPARE(platform_->messages.front().caption, ApplicationTitle());
+        QCOMPARE(platform_->messages.front().style, MessageStyle::Ok);
+        QCOMPARE(readFile(joined()), QByteArray("P1Q22R333"));
+        QCOMPARE(scriptRuns(), 2);
+        // The last merge and its sign stay; the pair of working copies is gone.
+        QCOMPARE(appEntries(),
+                 (QStringList{QFileInfo(script()).fileName(), QStringLiteral("merge.flv"),
+                              QStringLiteral("runs.log"), QStringLiteral("temp.flv")}));
+        QCOMPARE(readFile(appFile(QStringLiteral("merge.flv"))), QByteArray("P1Q22R333"));
+        // The hourglass shows once the first file is in place.
+        QCOMPARE(watcher.states,
+                 (QList<Shown>{{0, QStringLiteral("Progress Bar"), false},
+                               {33, QStringLiteral("Processing: p.flv"), false},
+                               {67, QStringLiteral("Processing: Q ü space.flv"), true},
+                               {100, QStringLiteral("Processing: r.flv"), true}}));
+        verifyIdle();
+        QCOMPARE(form_->ListView1->items().count(), 3);
+        QCOMPARE(form_->ListView1->items().text(2), rows[1]);
+
+        // A second run starts afresh and replaces the joined file of the first.
+        list({rows[2], rows[0]});
+        form_->PushButton2->click();
+        QCOMPARE(platform_->messageTexts(), (QStringList{kDone, kDone}));
+        QCOMPARE(readFile(joined()), QByteArray("R333P1"));
+        QCOMPARE(scriptRuns(), 3);
+    }
+
+    void sameFileTwiceIsJoinedWithItself() {
+        const QString p = input(QStringLiteral("p.flv"), "P1");
+        list({p, p});
+        form_->PushButton2->click();
+        QCOMPARE(platform_->messageTexts(), QStringList{kDone});
+        QCOMPARE(readFile(joined()), QByteArray("P1P1"));
+    }
+
+    // While a run goes on, "Start Joining" does nothing, nor do the list commands once the
+    // hourglass shows.
+    void duringARunStartJoiningAndTheListCommandsDoNothing() {
+        const QStringList rows = {input(QStringLiteral("a.flv"), "A"),
+                                  input(QStringLiteral("b.flv"), "B"),
+                                  input(QStringLiteral("c.flv"), "C")};
+        list(rows);
+        form_->ListView1->select(2);
+        int pressed = 0;
+        RunWatcher watcher(*form_, [&](const Shown& shown) {
+            if (shown.value != 67)
+                return;
+            ++pressed;
+            form_->PushButton2->click();
+            form_->PushButton5->click();
+            form_->PushButton6->click();
+            form_->PushButton10->click();
+            form_->ListView1_KeyDown(Qt::Key_Delete, Qt::NoModifier);
+            form_->ListView1_DblClick();
+            QCOMPARE(form_->ListView1->items().count(), 3);
+        });
+        form_->PushButton2->click();
+        QCOMPARE(pressed, 1);
+        QCOMPARE(platform_->messageTexts(), QStringList{kDone});
+        QCOMPARE(scriptRuns(), 2);
+        QCOMPARE(readFile(joined()), QByteArray("ABC"));
+        for (int row = 1; row <= 3; ++row)
+            QCOMPARE(form_->ListView1->items().text(row), rows[row - 1]);
+    }
+
+    // Rows added in the middle of a run wait for the next one and do not change its progress.
+    void rowsAddedDuringARunWaitForTheNext() {
+        list({input(QStringLiteral("a.flv"), "A"), input(QStringLiteral("b.flv"), "B")});
+        const QString late = input(QStringLiteral("late.flv"), "L");
+        RunWatcher watcher(*form_, [&](const Shown& shown) {
+            if (shown.value == 50)
+                form_->ListView1->items().add(late);
+        });
+        form_->PushButton2->click();
+        QCOMPARE(platform_->messageTexts(), QStringList{kDone});
+        QCOMPARE(readFile(joined()), QByteArray("AB"));
+        QCOMPARE(watcher.states.size(), 3); // idle, then 50 and 100 percent
+        QCOMPARE(watcher.states.back().value, 100);
+        QCOMPARE(form_->ListView1->items().count(), 3);
+    }
+
+    void tooFewFilesStartsNothing_data() {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("empty list") << 0;
+        QTest::newRow("one row") << 1;
+    }
+    void tooFewFilesStartsNothing() {
+        QFETCH(int, rows);
+        if (rows == 1)
+            list({input(QStringLiteral("a.flv"), "A")});
+        form_->PushButton2->click();
+        form_->PushButton2->click();
+        const QString message = QStringLiteral("Must be more than 1 files.");
+        QCOMPARE(platform_->messageTexts(), (QStringList{message, message}));
+        QCOMPARE(platform_->messages.front().caption, ApplicationTitle());
+        QCOMPARE(scriptRuns(), 0);
+        QVERIFY(!QFile::exists(appFile(QStringLiteral("1.flv"))));
+        verifyIdle();
+    }
+
+    void missingOutputFolderStartsNothing_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("empty") << "";
+        QTest::newRow("missing") << "missing";
+        QTest::newRow("a file") << "a.flv";
+    }
+    void missingOutputFolderStartsNothing() {
+        QFETCH(QString, folder);
+        list({input(QStringLiteral("a.flv"), "A"), input(QStringLiteral("b.flv"), "B")});
+        form_->Text1->setText(folder.isEmpty() ? folder : inputs_->filePath(folder));
+        writeFile(appFile(QStringLiteral("temp.flv")), "earlier");
+        form_->PushButton2->click();
+        QCOMPARE(
+            platform_->messageTexts(),
+            QStringList{QStringLiteral("Folder does not exist. Please select another folder.")});
+        QCOMPARE(readFile(appFile(QStringLiteral("temp.flv"))), QByteArray("earlier"));
+        QCOMPARE(scriptRuns(), 0);
+        verifyIdle();
+    }
+
+    // Each way a file the run needs can fail to arrive ends the run with a message that names
+    // it; the old joined file stays, and once the cause is gone the next run succeeds.
+    void runStopsWhenAFileNeverArrives_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QStringList>("expected"); // parts of the message
+        QTest::newRow("first input missing")
+            << "first input missing"
+            << QStringList{QStringLiteral("a.flv"), QStringLiteral("1.flv")};
+        QTest::newRow("later input missing")
+            << "later input missing"
+            << QStringList{QStringLiteral("b.flv"), QStringLiteral("2.flv")};
+        QTest::newRow("script fails")
+            << "script fails"
+            << QStringList{QStringLiteral("exit status 3"), QStringLiteral("b.flv"),
+                           QStringLiteral("bad input: not an FLV file")};
+        QTest::newRow("script fails after a success")
+            << "script fails in the last pass"
+            << QStringList{QStringLiteral("exit status 4"), QStringLiteral("c.flv")};
+        QTest::newRow("script missing")
+            << "script missing"
+            << QStringList{QStringLiteral("Merge"), QStringLiteral("File not found")};
+        QTest::newRow("joined file cannot be written")
+            << "output blocked" << QStringList{QStringLiteral("joined.flv")};
+    }
+    void runStopsWhenAFileNeverArrives() {
+        QFETCH(QString, fault);
+        QFETCH(QStringList, expected);
+        const QStringList rows = {input(QStringLiteral("a.flv"), "A"),
+                                  input(QStringLiteral("b.flv"), "B"),
+                                  input(QStringLiteral("c.flv"), "C")};
+        list(rows);
+        writeFile(joined(), "old");
+        std::function<void()> repair;
+        if (fault == u"first input missing" || fault == u"later input missing") {
+            const QString& gone = fault.startsWith(u"first") ? rows[0] : rows[1];
+            QVERIFY(QFile::rename(gone, gone + QLatin1String(".away")));
+            // Working files left by an abandoned run must not stand in for the missing copy.
+            writeFile(appFile(QStringLiteral("1.flv")), "stale");
+            writeFile(appFile(QStringLiteral("2.flv")), "stale");
+            repair = [gone] { QFile::rename(gone + QLatin1String(".away"), gone); };
+        } else if (fault == u"script fails") {
+            writeFile(script(), "echo 'bad input: not an FLV file' >&2\nexit 3\n");
+            repair = [this] { writeFile(script(), kConcatenatingScript); };
+        } else if (fault == u"script fails in the last pass") {
+            writeFile(script(), "grep -q C 2.flv && exit 4\n" + kConcatenatingScript);
+            repair = [this] { writeFile(script(), kConcatenatingScript); };
+        } else if (fault == u"script missing") {
+            QVERIFY(QFile::remove(script()));
+            repair = [this] { writeFile(script(), kConcatenatingScript); };
+        } else {
+            QVERIFY(QFile::remove(joined()));
+            QVERIFY(QDir(output_->path()).mkdir(QStringLiteral("joined.flv")));
+            repair = [this] { QDir(joined()).removeRecursively(); };
+        }
+
+        form_->PushButton2->click();
+        QCOMPARE(platform_->messages.size(), std::size_t{1});
+        const QString message = platform_->messageTexts().front();
+        for (const QString& part : expected)
+            QVERIFY2(message.contains(part), qPrintable(message));
+        QVERIFY(message.endsWith(QLatin1String("Joining was stopped.")));
+        if (fault != u"output blocked")
+            QCOMPARE(readFile(joined()), QByteArray("old"));
+        verifyIdle();
+
+        repair();
+        form_->PushButton2->click();
+        QCOMPARE(platform_->messageTexts().back(), kDone);
+        QCOMPARE(readFile(joined()), QByteArray("ABC"));
+    }
+
+    void dotsShowsTheChosenFolderWithOneSeparator() {
+        const QString chosen = outputFolder();
+        platform_->folderAnswers = {chosen, QString()};
+        form_->PushButton3->click();
+        const QString shown = chosen + kPathSeparator;
+        QCOMPARE(form_->Text1->text(), shown);
+        QCOMPARE(settings::Read(QStringLiteral("Text1"), {}), shown);
+        QCOMPARE(settings::Read(QStringLiteral("LastFolderDot"), {}), chosen);
+        QCOMPARE(platform_->folderRequests.front().prompt, QStringLiteral("Please select folder:"));
+        QCOMPARE(platform_->folderRequests.front().startFolder, QString());
+
+        // The next press opens on the folder chosen last; cancelling it changes nothing.
+        form_->PushButton3->click();
+        QCOMPARE(platform_->folderRequests.back().startFolder, chosen);
+        QCOMPARE(form_->Text1->text(), shown);
+        QCOMPARE(settings::Read(QStringLiteral("Text1"), {}), shown);
+        QCOMPARE(settings::Read(QStringLiteral("LastFolderDot"), {}), chosen);
+        QVERIFY(platform_->messages.empty());
+    }
+
+    void dotsKeepsTheRootsOneSeparator() {
+        const QString root = QDir::toNativeSeparators(QDir::rootPath());
+        platform_->folderAnswers = {root};
+        form_->PushButton3->click();
+        QCOMPARE(form_->Text1->text(), root);
+        QCOMPARE(settings::Read(QStringLiteral("LastFolderDot"), {}), root);
+    }
+
+    void cancelledDotsChangesNothing() {
+        form_->Text1->setText(QStringLiteral("typed"));
+        form_->PushButton3->click();
+        QCOMPARE(platform_->folderRequests.size(), std::size_t{1});
+        QCOMPARE(form_->Text1->text(), QStringLiteral("typed"));
+        QCOMPARE(settings::Read(QStringLiteral("LastFolderDot"), QStringLiteral("absent")),
+                 QStringLiteral("absent"));
+    }
+
+    void typedTextIsStoredOnEveryChange() {
+        form_->Text1->clear();
+        QStringList stored;
+        connect(form_->Text1, &QLineEdit::textChanged, this,
+                [&] { stored.append(settings::Read(QStringLiteral("Text1"), {})); });
+        QTest::keyClicks(form_->Text1, QStringLiteral("/v"));
+        QCOMPARE(stored, (QStringList{QStringLiteral("/"), QStringLiteral("/v")}));
+    }
+};
+
+QTEST_MAIN(JoinWindowTest)
+#include "tst_join_window.moc"

@@ -1,0 +1,242 @@
+// Starting a script through the shell and waiting for it: exit status, error output, working
+// folder, window styles, the failure table and what a failed launch returns.
+#include "join/process_launcher.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace tl;
+
+namespace {
+
+// What RunAndWait returns for a launch that failed with error 53.
+constexpr int kFileNotFoundResult = -2147221451;
+
+} // namespace
+
+class ProcessLauncherTest : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir folder_;
+
+    QString path(const QString& name) const {
+        return QDir::toNativeSeparators(folder_.filePath(name));
+    }
+
+    // Writes a script into the test folder and returns its path in double quotes, as the join
+    // run passes it.
+    QString script(const QString& name, const QByteArray& body) const {
+        QFile file(folder_.filePath(name));
+        if (!file.open(QIODevice::WriteOnly))
+            qFatal("cannot write %s", qPrintable(file.fileName()));
+        file.write(body);
+        return QLatin1Char('"') + path(name) + QLatin1Char('"');
+    }
+
+    RunResult run(const QString& file, int style = kHiddenWindow) {
+        return RunAndWait(file, style, path(QString()));
+    }
+
+private slots:
+    void init() { QVERIFY(folder_.isValid()); }
+
+    void returnsTheExitStatusAndTheStartOfTheErrorOutput() {
+        const QString file = script(QStringLiteral("fail.sh"),
+                                    "echo 'first problem' >&2\n"
+                                    "echo >&2\n"
+                                    "for i in 2 3 4 5 6 7; do echo \"problem $i\" >&2; done\n"
+                                    "exit 3\n");
+        const RunResult result = run(file);
+        QCOMPARE(result.status, 3);
+        QVERIFY(!result.launchError);
+        QCOMPARE(result.errorOutput, QStringLiteral("first problem\nproblem 2\nproblem 3\n"
+                                                    "problem 4\nproblem 5"));
+    }
+
+    void runsInTheWorkingFolderAndReadsNoInput() {
+        QTemporaryDir elsewhere;
+        const QString file = script(QStringLiteral("where.sh"), "pwd > where.txt\n"
+                                                                "cat > input.txt\n");
+        int style = kHiddenWindow;
+        const RunResult result = RunAndWait(file, style, elsewhere.path() + QLatin1Char('/'));
+        QCOMPARE(result.status, 0);
+        QFile where(elsewhere.filePath(QStringLiteral("where.txt")));
+        QVERIFY(where.open(QIODevice::ReadOnly));
+        QCOMPARE(QDir(QString::fromLocal8Bit(where.readAll().trimmed())), QDir(elsewhere.path()));
+        QCOMPARE(QFileInfo(elsewhere.filePath(QStringLiteral("input.txt"))).size(), 0);
+    }
+
+    void windowKeepsRunningWhileWaiting() {
+        const QString file = script(QStringLiteral("slow.sh"), "sleep 0.3\n");
+        bool handled = false;
+        QTimer::singleShot(50, this, [&] { handled = true; });
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(run(file).status, 0);
+        QVERIFY(handled);
+        QVERIFY(clock.elapsed() >= 300);
+    }
+
+    // A program that writes far more than a pipe holds must not stall waiting for a reader.
+    void chattyProgramDoesNotStall() {
+        const QString file =
+            script(QStringLiteral("chatty.sh"), "head -c 1000000 /dev/zero | tr '\\0' 'x' >&2\n"
+                                                "echo done > done.txt\n");
+        const RunResult result = run(file);
+        QCOMPARE(result.status, 0);
+        QCOMPARE(result.errorOutput.size(), 4096);
+        QVERIFY(QFile::exists(folder_.filePath(QStringLiteral("done.txt"))));
+    }
+
+    void killedProgramGivesMinusOne() {
+        const QString file = script(QStringLiteral("killed.sh"), "kill -9 $$\n");
+        QCOMPARE(run(file).status, -1);
+    }
+
+    // The name reaches the interpreter as one argument: nothing in it is read by a shell.
+    void oddCharactersInTheScriptPathAreTakenLiterally() {
+        const QString name = QStringLiteral("it's $(touch injected) `x`; & \"q\" ü.sh");
+        const QString file = script(name, "echo ran > ran.txt\n");
+        QCOMPARE(run(file).status, 0);
+        QVERIFY(QFile::exists(folder_.filePath(QStringLiteral("ran.txt"))));
+        QVERIFY(!QFile::exists(folder_.filePath(QStringLiteral("injected"))));
+        // Without the quotes the file is found all the same.
+        QCOMPARE(run(path(name)).status, 0);
+    }
+
+    void windowStyleOutOfRangeBecomesSix_data() {
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<int>("kept");
+        QTest::newRow("7") << 7 << 6;
+        QTest::newRow("-1") << -1 << 6;
+        QTest::newRow("0") << 0 << 0;
+        QTest::newRow("6") << 6 << 6;
+    }
+    void windowStyleOutOfRangeBecomesSix() {
+        QFETCH(int, asked);
+        QFETCH(int, kept);
+        const QString file = script(QStringLiteral("ok.sh"), "exit 0\n");
+        int style = asked;
+        QCOMPARE(RunAndWait(file, style, path(QString())).status, 0);
+        QCOMPARE(style, kept);
+    }
+
+    void launchWindowStyle_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<QString>("parameters");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<int>("used");
+        QTest::newRow("as asked") << "Merge.sh" << 3 << ""
+                                  << "/app/" << 3;
+        QTest::newRow("exe hidden") << "tool.EXE" << 3 << ""
+                                    << "/app/" << 0;
+        QTest::newRow("exe in lower case") << "\"tool.exe\"" << 1 << "-x"
+                                           << "" << 0;
+        QTest::newRow("exe anywhere") << "my.exec.d/run.sh" << 5 << ""
+                                      << "/app/" << 0;
+        QTest::newRow("bare call normal") << "Merge.sh" << 0 << ""
+                                          << "" << 1;
+        QTest::newRow("bare exe normal") << "tool.exe" << 0 << ""
+                                         << "" << 1;
+    }
+    void launchWindowStyle() {
+        QFETCH(QString, file);
+        QFETCH(int, asked);
+        QFETCH(QString, parameters);
+        QFETCH(QString, folder);
+        QFETCH(int, used);
+        QCOMPARE(LaunchWindowStyle(file, asked, parameters, folder), used);
+    }
+
+    void failedLaunchReturnsItsError_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("workingFolder");
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<int>("status");
+        QTest::newRow("missing file") << "missing.sh"
+                                      << "" << 53 << "File not found" << kFileNotFoundResult;
+        QTest::newRow("missing folder of the file") << "nowhere/Merge.sh"
+                                                    << "" << 76 << "Path not found" << -2147221428;
+        QTest::newRow("missing working folder")
+            << "present.sh"
+            << "nowhere/" << 76 << "Path not found" << -2147221428;
+        QTest::newRow("file of no known kind")
+            << "notes.txt"
+            << "" << -2147220425 << "No application is associated with this file type." << INT_MIN;
+    }
+    void failedLaunchReturnsItsError() {
+        QFETCH(QString, name);
+        QFETCH(QString, workingFolder);
+        QFETCH(int, number);
+        QFETCH(QString, description);
+        QFETCH(int, status);
+        script(QStringLiteral("present.sh"), "exit 0\n");
+        script(QStringLiteral("notes.txt"), "text\n");
+        int style = kHiddenWindow;
+        const QString folder = workingFolder.isEmpty() ? path(QString()) : path(workingFolder);
+        const RunResult result = RunAndWait(path(name), style, folder);
+        QCOMPARE(result.status, status);
+        QVERIFY(result.launchError);
+        QCOMPARE(result.launchError->number(), number);
+        QCOMPARE(result.launchError->description(), description);
+        QVERIFY(result.launchError->source().endsWith(QLatin1String(".GShell")));
+        QCOMPARE(result.launchError->source(), QStringLiteral("tst_process_launcher.GShell"));
+    }
+
+    void shellExecuteFileRaisesTheFailure() {
+        try {
+            ShellExecuteFile(path(QStringLiteral("missing.sh")), kHiddenWindow, QString(),
+                             path(QString()));
+            QFAIL("a missing file was started");
+        } catch (const ShellError& error) {
+            QCOMPARE(error.number(), 53);
+            QCOMPARE(error.description(), QStringLiteral("File not found"));
+        }
+    }
+
+    void failureTable_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("0") << 0 << 7 << "Out of memory";
+        QTest::newRow("5") << 5 << 75 << "Path/file access error";
+        QTest::newRow("8") << 8 << 7 << "Out of memory";
+        QTest::newRow("11") << 11 << -2147220445 << "The executable file is invalid or corrupt";
+        QTest::newRow("26") << 26 << 75 << "A sharing violation occurred.";
+        QTest::newRow("27") << 27 << -2147220429
+                            << "This file type does not have a valid file association.";
+        QTest::newRow("28") << 28 << 286
+                            << "The file could not be opened due to time out. Please try again "
+                               "in a moment.";
+        QTest::newRow("29") << 29 << 285
+                            << "The file could not be opened because the DDE transaction "
+                               "failed. Please try again in a moment.";
+        QTest::newRow("30") << 30 << 285
+                            << "The file could not be opened because the target application "
+                               "is busy. Please try again in a moment.";
+        QTest::newRow("32") << 32 << 48 << "The specified dynamic-link library was not found.";
+        QTest::newRow("1") << 1 << -2147220455
+                           << "An error occurred occurred whilst trying to open or print the "
+                              "selected file.";
+        QTest::newRow("25") << 25 << -2147220431
+                            << "An error occurred occurred whilst trying to open or print the "
+                               "selected file.";
+    }
+    void failureTable() {
+        QFETCH(int, code);
+        QFETCH(int, number);
+        QFETCH(QString, description);
+        const ShellError error = ShellFailure(code);
+        QCOMPARE(error.number(), number);
+        QCOMPARE(error.description(), description);
+    }
+};
+
+QTEST_GUILESS_MAIN(ProcessLauncherTest)
+#include "tst_process_launcher.moc"
