@@ -86,40 +86,35 @@ QItemSelectionModel::SelectionFlags FileListView::selectionCommand(const QModelI
     return QTreeView::selectionCommand(index, event);
 }
 
-Qt::DropAction FileListView::dropEffect(const QDropEvent& event) {
+bool FileListView::answerDrag(QDropEvent& event) {
     // The list only reads what is dropped. A move would tell the file manager that the
     // files are ours now, and some delete their originals then; a copy never does.
     Qt::DropAction effect =
         event.possibleActions().testFlag(Qt::CopyAction) ? Qt::CopyAction : event.proposedAction();
     if (event.mimeData() == nullptr)
-        return Qt::IgnoreAction;
-    emit dragOver(*event.mimeData(), effect);
-    return effect;
+        effect = Qt::IgnoreAction;
+    else
+        emit dragOver(*event.mimeData(), effect);
+    if (effect == Qt::IgnoreAction) {
+        event.ignore();
+        return false;
+    }
+    event.setDropAction(effect);
+    event.accept();
+    return true;
 }
 
 void FileListView::dragEnterEvent(QDragEnterEvent* event) {
-    dragMoveEvent(event);
+    answerDrag(*event);
 }
 
 void FileListView::dragMoveEvent(QDragMoveEvent* event) {
-    const Qt::DropAction effect = dropEffect(*event);
-    if (effect == Qt::IgnoreAction) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(effect);
-    event->accept();
+    answerDrag(*event);
 }
 
 void FileListView::dropEvent(QDropEvent* event) {
-    const Qt::DropAction effect = dropEffect(*event);
-    if (effect == Qt::IgnoreAction) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(effect);
-    event->accept();
-    emit dropped(*event->mimeData());
+    if (answerDrag(*event))
+        emit dropped(*event->mimeData());
 }
 
 } // namespace tl

@@ -55,7 +55,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    Qt::DropAction dropEffect(const QDropEvent& event);
+    // Asks the handlers whether the list takes what is dragged, and tells the platform.
+    bool answerDrag(QDropEvent& event);
 
     FileListModel model_;
 };
