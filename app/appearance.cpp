@@ -45,7 +45,7 @@ void ApplyWindowSkin(QWidget& window, const QString& applicationFolder) {
 
     QFile file(skinFile);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        throw RuntimeError(err::kPathFileAccess, QStringLiteral("Path/file access error"));
+        throw RuntimeError(err::kPathFileAccess);
     window.setStyleSheet(QString::fromUtf8(file.readAll()));
 }
 

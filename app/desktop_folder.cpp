@@ -8,8 +8,7 @@ namespace tl {
 QString DesktopFolder(Platform& platform) {
     QString folder = platform.desktopLocation();
     if (folder.isEmpty())
-        throw RuntimeError(err::kInvalidArgument,
-                           QStringLiteral("Invalid procedure call or argument"));
+        throw RuntimeError(err::kInvalidArgument);
     while (folder.endsWith(kPathSeparator))
         folder.chop(1);
     return folder + kPathSeparator;

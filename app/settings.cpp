@@ -30,7 +30,7 @@ void Write(const QString& key, const QString& value) {
     // QSettings replaces the file as a whole, so a failed write leaves the old values.
     store.sync();
     if (store.status() != QSettings::NoError)
-        throw RuntimeError(err::kPathFileAccess, QStringLiteral("Path/file access error"));
+        throw RuntimeError(err::kPathFileAccess);
 }
 
 } // namespace tl::settings

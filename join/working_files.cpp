@@ -17,11 +17,11 @@ WorkingFiles::WorkingFiles(const QString& applicationFolder)
 
 void RenameFile(const QString& from, const QString& to) {
     if (!FileExists(from))
-        throw RuntimeError(err::kFileNotFound, QStringLiteral("File not found"));
+        throw RuntimeError(err::kFileNotFound);
     if (PathExists(to))
-        throw RuntimeError(err::kFileAlreadyExists, QStringLiteral("File already exists"));
+        throw RuntimeError(err::kFileAlreadyExists);
     if (!QFile::rename(from, to))
-        throw RuntimeError(err::kPathFileAccess, QStringLiteral("Path/file access error"));
+        throw RuntimeError(err::kPathFileAccess);
 }
 
 } // namespace tl

@@ -13,20 +13,12 @@
 
 namespace tl {
 
-namespace {
-
-[[noreturn]] void FileNotFound() {
-    throw RuntimeError(err::kFileNotFound, QStringLiteral("File not found"));
-}
-
-} // namespace
-
 #if defined(Q_OS_WIN)
 
 int FileAttributes(const QString& path) {
     const DWORD value = ::GetFileAttributesW(reinterpret_cast<const wchar_t*>(path.utf16()));
     if (value == INVALID_FILE_ATTRIBUTES)
-        FileNotFound();
+        throw RuntimeError(err::kFileNotFound);
     constexpr DWORD kKnown = attr::kReadOnly | attr::kHidden | attr::kSystem | attr::kDirectory |
                              attr::kArchive | attr::kReparsePoint;
     return static_cast<int>(value & kKnown);
@@ -37,7 +29,7 @@ int FileAttributes(const QString& path) {
 int FileAttributes(const QString& path) {
     struct stat status {};
     if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &status) != 0)
-        FileNotFound();
+        throw RuntimeError(err::kFileNotFound);
     int value = 0;
     if (S_ISDIR(status.st_mode))
         value |= attr::kDirectory;

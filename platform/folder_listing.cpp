@@ -17,22 +17,6 @@
 
 namespace tl {
 
-namespace {
-
-[[noreturn]] void PermissionDenied() {
-    throw RuntimeError(err::kPermissionDenied, QStringLiteral("Permission denied"));
-}
-
-[[noreturn]] void PathNotFound() {
-    throw RuntimeError(err::kPathNotFound, QStringLiteral("Path not found"));
-}
-
-[[noreturn]] void PathFileAccessError() {
-    throw RuntimeError(err::kPathFileAccess, QStringLiteral("Path/file access error"));
-}
-
-} // namespace
-
 #if defined(Q_OS_WIN)
 
 std::vector<FolderEntry> ListFolder(const QString& folder) {
@@ -51,13 +35,13 @@ std::vector<FolderEntry> ListFolder(const QString& folder) {
         case ERROR_FILE_NOT_FOUND: // an empty drive root has not even "." and ".."
             return entries;
         case ERROR_ACCESS_DENIED:
-            PermissionDenied();
+            throw RuntimeError(err::kPermissionDenied);
         case ERROR_PATH_NOT_FOUND:
         case ERROR_DIRECTORY:
         case ERROR_INVALID_NAME:
-            PathNotFound();
+            throw RuntimeError(err::kPathNotFound);
         default:
-            PathFileAccessError();
+            throw RuntimeError(err::kPathFileAccess);
         }
     }
     do {
@@ -72,7 +56,7 @@ std::vector<FolderEntry> ListFolder(const QString& folder) {
     const DWORD ended = ::GetLastError();
     ::FindClose(handle);
     if (ended != ERROR_NO_MORE_FILES)
-        PathFileAccessError();
+        throw RuntimeError(err::kPathFileAccess);
     return entries;
 }
 
@@ -129,10 +113,10 @@ std::vector<FolderEntry> ListFolder(const QString& folder) {
     DIR* const stream = folder.isEmpty() ? nullptr : ::opendir(QFile::encodeName(folder));
     if (stream == nullptr) {
         if (folder.isEmpty() || errno == ENOENT || errno == ENOTDIR)
-            PathNotFound();
+            throw RuntimeError(err::kPathNotFound);
         if (errno == EACCES || errno == EPERM)
-            PermissionDenied();
-        PathFileAccessError();
+            throw RuntimeError(err::kPermissionDenied);
+        throw RuntimeError(err::kPathFileAccess);
     }
     std::vector<FolderEntry> entries;
     const int descriptor = ::dirfd(stream);
@@ -150,7 +134,7 @@ std::vector<FolderEntry> ListFolder(const QString& folder) {
     const int ended = errno;
     ::closedir(stream);
     if (ended != 0)
-        PathFileAccessError();
+        throw RuntimeError(err::kPathFileAccess);
     std::sort(entries.begin(), entries.end(), PrecedesAsOnWindows);
     return entries;
 }

@@ -36,7 +36,7 @@ HotSpot readHotSpot(const QByteArray& head) {
 QCursor LoadPointerFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw RuntimeError(err::kPathFileAccess, QStringLiteral("Path/file access error"));
+        throw RuntimeError(err::kPathFileAccess);
     const HotSpot hotSpot = readHotSpot(file.peek(14));
 
     // Qt's icon reader reads cursor files too, but only when told the format.

@@ -86,8 +86,7 @@ QString QtPlatform::showOpen(QWidget* owner, const OpenFileRequest& request) {
             result += QChar(u'\0') + QFileInfo(file).fileName();
     }
     if (result.size() > request.maxFileSize)
-        throw RuntimeError(err::kFileNameBufferTooSmall,
-                           QStringLiteral("The file name buffer is too small"));
+        throw RuntimeError(err::kFileNameBufferTooSmall);
     return result;
 }
 
