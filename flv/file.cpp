@@ -1,0 +1,158 @@
+#include "flv/file.h"
+
+#include "flv/error.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <random>
+#include <system_error>
+
+namespace tl::flv {
+
+namespace {
+
+constexpr std::size_t kWriteBuffer = std::size_t{4} << 20;
+
+std::string systemReason(int err) {
+    return err ? std::strerror(err) : "unknown error";
+}
+
+std::FILE* openFile(const std::filesystem::path& path, const char* mode) {
+#ifdef _WIN32
+    std::wstring wmode(mode, mode + std::strlen(mode));
+    return ::_wfopen(path.c_str(), wmode.c_str());
+#else
+    return std::fopen(path.c_str(), mode);
+#endif
+}
+
+bool seekFile(std::FILE* f, std::uint64_t pos) {
+#ifdef _WIN32
+    return ::_fseeki64(f, static_cast<__int64>(pos), SEEK_SET) == 0;
+#else
+    return ::fseeko(f, static_cast<off_t>(pos), SEEK_SET) == 0;
+#endif
+}
+
+} // namespace
+
+InputFile::InputFile(std::filesystem::path path, std::size_t window)
+    : path_(std::move(path)), buffer_(window) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(path_, ec);
+    if (ec || !std::filesystem::exists(status))
+        throw Error("cannot open " + quoted(path_) + ": the file does not exist");
+    if (std::filesystem::is_directory(status))
+        throw Error("cannot open " + quoted(path_) + ": it is a folder, not a file");
+    errno = 0;
+    file_.reset(openFile(path_, "rb"));
+    if (!file_)
+        throw Error("cannot open " + quoted(path_) + ": " + systemReason(errno));
+    // The window is our buffer; a second one inside stdio would only copy the bytes twice.
+    std::setvbuf(file_.get(), nullptr, _IONBF, 0);
+    size_ = std::filesystem::file_size(path_, ec);
+    if (ec)
+        throw Error("cannot read " + quoted(path_) + ": " + ec.message());
+}
+
+const std::uint8_t* InputFile::view(std::uint64_t pos, std::size_t len) {
+    if (pos >= bufferPos_ && pos + len <= bufferPos_ + bufferLen_)
+        return buffer_.data() + (pos - bufferPos_);
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size(), size_ - pos));
+    errno = 0;
+    if (len > want || !seekFile(file_.get(), pos))
+        throw Error("cannot read " + quoted(path_) + ": " + systemReason(errno));
+    const std::size_t got = std::fread(buffer_.data(), 1, want, file_.get());
+    if (got < len)
+        throw Error("cannot read " + quoted(path_) + ": " +
+                    (std::ferror(file_.get()) ? systemReason(errno)
+                                              : std::string("the file got shorter while reading")));
+    bufferPos_ = pos;
+    bufferLen_ = got;
+    return buffer_.data();
+}
+
+OutputFile::OutputFile(std::filesystem::path path, Mode mode) : path_(std::move(path)) {
+    errno = 0;
+    // "x" refuses to reuse an existing file, so two runs never write into each other's output.
+    file_.reset(openFile(path_, mode == Mode::CreateNew ? "wbx" : "r+b"));
+    if (!file_)
+        throw Error("cannot write " + quoted(path_) + ": " + systemReason(errno));
+    std::setvbuf(file_.get(), nullptr, _IOFBF, kWriteBuffer);
+}
+
+void OutputFile::fail(const char* what) const {
+    throw Error(std::string("cannot ") + what + " " + quoted(path_) + ": " + systemReason(errno));
+}
+
+void OutputFile::write(const std::uint8_t* data, std::size_t len) {
+    errno = 0;
+    if (std::fwrite(data, 1, len, file_.get()) != len)
+        fail("write");
+    position_ += len;
+}
+
+void OutputFile::seek(std::uint64_t pos) {
+    errno = 0;
+    if (std::fflush(file_.get()) != 0 || !seekFile(file_.get(), pos))
+        fail("write");
+    position_ = pos;
+}
+
+void OutputFile::close() {
+    errno = 0;
+    const bool flushed = std::fflush(file_.get()) == 0;
+    const int flushErr = errno;
+    const bool closed = std::fclose(file_.release()) == 0;
+    if (!flushed || !closed) {
+        errno = flushed ? errno : flushErr;
+        fail("write");
+    }
+}
+
+PendingFile::PendingFile(const std::filesystem::path& target) : target_(target) {
+    // A random suffix keeps two runs writing the same target out of each other's way.
+    std::random_device random;
+    for (int attempt = 0;; ++attempt) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, ".%08x.part", random());
+        path_ = target_;
+        path_ += suffix;
+        try {
+            file_ = std::make_unique<OutputFile>(path_, OutputFile::Mode::CreateNew);
+            return;
+        } catch (const Error&) {
+            if (attempt == 8 || !std::filesystem::exists(path_))
+                throw Error("cannot write " + quoted(target_) + ": " +
+                            "cannot create a file in its folder (" + systemReason(errno) + ")");
+        }
+    }
+}
+
+PendingFile::~PendingFile() {
+    if (committed_)
+        return;
+    file_.reset();
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
+}
+
+void PendingFile::commit() {
+    file_->close();
+    std::error_code ec;
+    std::filesystem::rename(path_, target_, ec);
+    if (ec)
+        throw Error("cannot write " + quoted(target_) + ": " + ec.message());
+    committed_ = true;
+}
+
+void truncateFile(const std::filesystem::path& path, std::uint64_t size) {
+    std::error_code ec;
+    std::filesystem::resize_file(path, size, ec);
+    if (ec)
+        throw Error("cannot restore " + quoted(path) + ": " + ec.message());
+}
+
+} // namespace tl::flv

@@ -1,0 +1,230 @@
+#include "flv/splicer.h"
+
+#include "flv/audio.h"
+#include "flv/video.h"
+
+#include <algorithm>
+
+namespace tl::flv {
+
+namespace {
+
+constexpr int kProbeTags = 64;
+// Decoder configurations are a few hundred bytes; a bigger one is passed through unexamined
+// rather than held in memory.
+constexpr std::uint32_t kMaxSequenceHeader = 1u << 20;
+// FLV timestamps are signed 32-bit to most readers.
+constexpr std::int64_t kMaxTimestamp = 0x7FFFFFFF;
+
+void keepMin(std::optional<std::int64_t>& current, std::int64_t value) {
+    current = current ? std::min(*current, value) : value;
+}
+
+PacketRole roleOf(TagReader& reader, const Tag& tag) {
+    const auto prefix = reader.bodyPrefix(tag, kMediaPrefixSize);
+    if (tag.header.is(TagType::Video))
+        return parseVideoTag(prefix).role;
+    if (tag.header.is(TagType::Audio))
+        return parseAudioTag(prefix).role;
+    return PacketRole::Other;
+}
+
+// The earliest frame timestamp of an input. Files are interleaved by time, so the first frames
+// of every stream lie among the first few dozen tags. Sequence headers and script tags often
+// say 0 whatever the frames say, so they count only when there are no frames at all.
+std::optional<std::int64_t> earliestTime(const std::filesystem::path& path) {
+    InputFile file(path, SpliceOptions::kScanWindow);
+    TagReader reader(file, [](const std::string&) {});
+    std::optional<std::int64_t> frames;
+    std::optional<std::int64_t> any;
+    Tag tag;
+    for (int i = 0; i < kProbeTags && reader.next(tag); ++i) {
+        keepMin(any, tag.header.timestamp);
+        if (roleOf(reader, tag) == PacketRole::Frame)
+            keepMin(frames, tag.header.timestamp);
+    }
+    return frames ? frames : any;
+}
+
+} // namespace
+
+struct Splicer::Input {
+    Input(const std::filesystem::path& p, TagReader& r) : path(p), reader(r) {}
+
+    const std::filesystem::path& path;
+    TagReader& reader;
+    bool last = false;
+    bool keepMetadata = false;
+    std::int64_t offset = 0;
+    std::int64_t floor = 0; // no tag of this input goes before its first frame
+    std::int64_t lastVideoFrame = kNoTime;
+    std::int64_t lastAudioFrame = kNoTime;
+    bool warnedBackwards = false;
+    bool warnedCodec = false;
+    Bytes body; // scratch for sequence headers and metadata
+};
+
+void CopyingSink::put(TagReader& reader, const Tag& tag, const TagHeader& out) {
+    writer_.writeTagStreamed(out, [&](OutputFile& file) {
+        forEachBodyPiece(reader.file(), tag,
+                         [&](const std::uint8_t* p, std::size_t n) { file.write(p, n); });
+    });
+}
+
+Splicer::Splicer(OutputState& state, SpliceOptions options)
+    : state_(state), options_(std::move(options)) {}
+
+std::int64_t Splicer::offsetFor(std::int64_t earliest) const {
+    if (state_.empty())
+        return -earliest;
+    const std::int64_t end = state_.end();
+    if (state_.lastOffset) {
+        // Segments cut from one recording already carry the right timestamps; moving them to
+        // the computed end would only add a jitter of up to a frame at every join.
+        const std::int64_t continued = earliest + *state_.lastOffset;
+        const std::int64_t lastTime = std::max(state_.video.lastTime, state_.audio.lastTime);
+        const std::int64_t slack = std::max(state_.video.frameDuration, state_.audio.frameDuration);
+        if (continued > lastTime && continued <= end + slack)
+            return *state_.lastOffset;
+    }
+    return end - earliest;
+}
+
+void Splicer::add(const std::filesystem::path& input, bool last, TagSink* sink) {
+    InputFile file(input, options_.window);
+    TagReader reader(file, options_.warn);
+    const auto earliest = earliestTime(input);
+    if (!earliest) {
+        options_.warn(quoted(input) + " holds no tags; nothing of it is joined");
+        return;
+    }
+    Input in(input, reader);
+    in.last = last;
+    in.keepMetadata = state_.empty() && !state_.userMetadata;
+    in.offset = offsetFor(*earliest);
+    in.floor = *earliest + in.offset;
+    Tag tag;
+    while (reader.next(tag)) {
+        addTag(in, tag, sink);
+        options_.progress(tag.position);
+    }
+    state_.lastOffset = in.offset;
+}
+
+void Splicer::checkCodec(Input& in, StreamState& stream, CodecId codec, const char* kind) {
+    if (stream.codec == kNoCodec) {
+        stream.codec = codec;
+        stream.codecSource = in.path;
+        return;
+    }
+    if (stream.codec == codec)
+        return;
+    const bool isVideo = std::string_view(kind) == "video";
+    const auto name = isVideo ? videoCodecName : audioCodecName;
+    const std::string difference =
+        std::string("the ") + kind + " codec differs: " + name(stream.codec) + " in " +
+        quoted(stream.codecSource) + ", " + name(codec) + " in " + quoted(in.path);
+    if (!options_.force)
+        throw Error("cannot join " + quoted(stream.codecSource) + " and " + quoted(in.path) + ": " +
+                    difference + " (use --force to join them anyway)");
+    if (!in.warnedCodec)
+        options_.warn(difference + "; joined anyway because of --force");
+    in.warnedCodec = true;
+    stream.codec = codec;
+    stream.codecSource = in.path;
+}
+
+void Splicer::addTag(Input& in, const Tag& tag, TagSink* sink) {
+    std::int64_t time = std::max<std::int64_t>(tag.header.timestamp + in.offset, in.floor);
+    if (tag.header.is(TagType::Script)) {
+        std::size_t pos = 0;
+        const auto name = amf0::readScriptName(in.reader.bodyPrefix(tag, kMediaPrefixSize), pos);
+        if (name == "onMetaData") {
+            // Ours replaces every input's; only the first input's keys live on in it.
+            if (in.keepMetadata)
+                takeMetadata(in, tag);
+            return;
+        }
+        time = std::max(time, state_.scriptLastTime);
+        state_.scriptLastTime = time;
+        state_.scriptBytes += TagHeader::kSize + tag.header.dataSize;
+        put(in, tag, time, sink, false);
+        return;
+    }
+
+    const bool isVideo = tag.header.is(TagType::Video);
+    StreamState& stream = isVideo ? state_.video : state_.audio;
+    const auto prefix = in.reader.bodyPrefix(tag, kMediaPrefixSize);
+    const VideoTag video = isVideo ? parseVideoTag(prefix) : VideoTag{};
+    const MediaTag info = isVideo ? MediaTag(video) : MediaTag(parseAudioTag(prefix));
+    if (info.codec != kNoCodec)
+        checkCodec(in, stream, info.codec, isVideo ? "video" : "audio");
+
+    if (info.role == PacketRole::EndOfSequence && !in.last)
+        return; // a decoder told to stop here would not play the next input
+    if (info.role == PacketRole::SequenceHeader && tag.header.dataSize <= kMaxSequenceHeader) {
+        in.reader.readBody(tag, in.body);
+        if (in.body == stream.sequenceHeader)
+            return; // the decoder has this configuration already
+        if (!stream.sequenceHeader.empty())
+            options_.warn(quoted(in.path) + ": the " + (isVideo ? "video" : "audio") +
+                          " configuration differs from the one before (a new " +
+                          (isVideo ? "resolution" : "audio format") +
+                          "?); a new sequence header is written at the join");
+        stream.sequenceHeader = in.body;
+        stream.sequenceHeaderPosition = state_.position;
+    }
+
+    if (time < stream.lastTime) {
+        if (!in.warnedBackwards)
+            options_.warn(quoted(in.path) + ": timestamps go back at offset " +
+                          std::to_string(tag.position) +
+                          "; the tags are kept in file order with timestamps held level");
+        in.warnedBackwards = true;
+        time = stream.lastTime;
+    }
+    if (info.role == PacketRole::Frame) {
+        std::int64_t& lastFrame = isVideo ? in.lastVideoFrame : in.lastAudioFrame;
+        if (lastFrame != kNoTime && time > lastFrame)
+            stream.frameDuration = static_cast<std::uint32_t>(time - lastFrame);
+        lastFrame = time;
+        if (isVideo) {
+            state_.lastVideoFrameIsKey = video.keyframe;
+            if (video.keyframe)
+                state_.keyframes.push_back({static_cast<std::uint32_t>(time), state_.position});
+        }
+    }
+    stream.lastTime = time;
+    (isVideo ? state_.videoBytes : state_.audioBytes) += TagHeader::kSize + tag.header.dataSize;
+    put(in, tag, time, sink, info.role == PacketRole::EndOfSequence);
+}
+
+void Splicer::takeMetadata(Input& in, const Tag& tag) {
+    in.keepMetadata = false;
+    in.reader.readBody(tag, in.body);
+    std::size_t pos = 0;
+    amf0::readScriptName(in.body, pos);
+    auto value = amf0::read(in.body, pos);
+    if (value && (value->type == amf0::Type::EcmaArray || value->type == amf0::Type::Object))
+        state_.userMetadata = std::move(*value);
+    else
+        options_.warn(quoted(in.path) + ": its onMetaData cannot be read; its keys are not kept");
+}
+
+void Splicer::put(Input& in, const Tag& tag, std::int64_t time, TagSink* sink, bool endMarker) {
+    if (time > kMaxTimestamp)
+        throw Error("the joined file would run longer than FLV timestamps reach (24 days); " +
+                    quoted(in.path) + " does not fit");
+    TagHeader out = tag.header;
+    out.timestamp = static_cast<std::uint32_t>(time);
+    out.streamId = 0;
+    if (sink)
+        sink->put(in.reader, tag, out);
+    state_.lastTimestamp = std::max(state_.lastTimestamp, out.timestamp);
+    state_.position += out.totalSize();
+    // Appending in place starts at the tail, so trailing end markers get replaced.
+    if (!endMarker)
+        state_.tailPosition = state_.position;
+}
+
+} // namespace tl::flv

@@ -1,0 +1,3 @@
+#include "flv/amf0.h"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,102 @@
+// tessellink-join: the command-line face of the FLV library. Joins files in one call, or grows a
+// running result in place for the merge script.
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <io.h>
+#define isatty _isatty
+#define fileno _fileno
+#else
+#include <unistd.h>
+#endif
+
+#include "flv/append.h"
+#include "flv/joiner.h"
+
+namespace {
+
+constexpr const char* kProgram = "tessellink-join";
+
+// A one-line percentage on a terminal, redrawn only when the number changes.
+class ProgressLine {
+public:
+    explicit ProgressLine(bool enabled) : enabled_(enabled) {}
+    ~ProgressLine() { finish(); }
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
+
+    // Ends the line so that what follows starts on a fresh one.
+    void finish() {
+        if (enabled_ && shown_ >= 0)
+            std::cerr << '\n';
+        enabled_ = false;
+    }
+    void operator()(double fraction) {
+        const int percent = static_cast<int>(fraction * 100.0);
+        if (!enabled_ || percent == shown_)
+            return;
+        shown_ = percent;
+        std::cerr << '\r' << kProgram << ": " << percent << '%' << std::flush;
+    }
+
+private:
+    bool enabled_;
+    int shown_ = -1;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Joins FLV files, in the given order, into one FLV file without re-encoding.",
+                 kProgram};
+    std::string output;
+    std::string target;
+    std::vector<std::string> inputs;
+    bool force = false;
+    bool quiet = false;
+    auto* out = app.add_option("-o,--output", output, "The joined file to write");
+    auto* grow = app.add_option("--append", target,
+                                "Grow TARGET in place by the inputs (used by the merge script)");
+    out->excludes(grow);
+    app.add_option("inputs", inputs, "The FLV files to join, in order")->required();
+    app.add_flag("--force", force, "Join inputs even when their codecs differ");
+    app.add_flag("-q,--quiet", quiet, "Show neither progress nor warnings");
+    app.set_version_flag("--version", std::string(kProgram) + " " + TESSELLINK_VERSION);
+    CLI11_PARSE(app, argc, argv);
+    if (output.empty() && target.empty()) {
+        std::cerr << kProgram << ": name the output with -o OUT (see --help)\n";
+        return 2;
+    }
+
+    const tl::flv::WarningSink warn = [quiet](const std::string& message) {
+        if (!quiet)
+            std::cerr << kProgram << ": warning: " << message << '\n';
+    };
+    ProgressLine progress(!quiet && isatty(fileno(stderr)));
+    try {
+        if (!output.empty()) {
+            tl::flv::JoinOptions options;
+            options.force = force;
+            options.warn = warn;
+            options.progress = std::ref(progress);
+            tl::flv::join({inputs.begin(), inputs.end()}, output, options);
+        } else {
+            tl::flv::AppendOptions options;
+            options.force = force;
+            options.warn = warn;
+            options.progress = std::ref(progress);
+            for (const auto& input : inputs)
+                tl::flv::append(target, input, options);
+        }
+    } catch (const std::exception& e) {
+        progress.finish();
+        std::cerr << kProgram << ": " << e.what() << '\n';
+        return 1;
+    }
+    return 0;
+}
