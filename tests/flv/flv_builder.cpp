@@ -79,15 +79,14 @@ FlvBuilder& FlvBuilder::avStream(std::uint32_t start, int frames, std::uint32_t 
     return *this;
 }
 
-FlvBuilder& FlvBuilder::raw(const Bytes& bytes) {
-    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
-    return *this;
+void FlvBuilder::save(const std::filesystem::path& path) const {
+    writeFile(path, bytes_);
 }
 
-void FlvBuilder::save(const std::filesystem::path& path) const {
+void writeFile(const std::filesystem::path& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes_.data()),
-              static_cast<std::streamsize>(bytes_.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 Bytes readFile(const std::filesystem::path& path) {

@@ -16,6 +16,8 @@ namespace tl::flv::test {
 class FlvBuilder {
 public:
     explicit FlvBuilder(bool audio = true, bool video = true);
+    // Goes on from the bytes of a file built before.
+    explicit FlvBuilder(Bytes start) : bytes_(std::move(start)) {}
 
     FlvBuilder& tag(TagType type, std::uint32_t time, const Bytes& body);
     FlvBuilder& metadata(const amf0::Value& value, std::uint32_t time = 0);
@@ -31,7 +33,6 @@ public:
     // `gop`, with an audio frame after each video frame shifted by `skew`.
     FlvBuilder& avStream(std::uint32_t start, int frames, std::uint32_t step, int gop = 10,
                          std::int32_t skew = -1);
-    FlvBuilder& raw(const Bytes& bytes);
 
     const Bytes& bytes() const { return bytes_; }
     void save(const std::filesystem::path& path) const;
@@ -50,6 +51,7 @@ struct ReadTag {
 };
 
 Bytes readFile(const std::filesystem::path& path);
+void writeFile(const std::filesystem::path& path, const Bytes& bytes);
 // Every tag of a file, checking the structure strictly: header, PreviousTagSizes, no gaps.
 std::vector<ReadTag> readTags(const std::filesystem::path& path);
 // The output's onMetaData value.
