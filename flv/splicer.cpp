@@ -61,7 +61,9 @@ struct Splicer::Input {
     std::int64_t lastAudioFrame = kNoTime;
     bool warnedBackwards = false;
     bool warnedCodec = false;
-    Bytes body; // scratch for sequence headers and metadata
+    bool atEnd = false;           // all tags read; the pending end markers are being written
+    std::vector<Tag> pendingEnds; // end markers not yet known to end the output
+    Bytes body;                   // scratch for sequence headers and metadata
 };
 
 void CopyingSink::put(TagReader& reader, const Tag& tag, const TagHeader& out) {
@@ -108,6 +110,9 @@ void Splicer::add(const std::filesystem::path& input, bool last, TagSink* sink) 
         addTag(in, tag, sink);
         options_.progress(tag.position);
     }
+    in.atEnd = true;
+    for (const Tag& end : std::vector<Tag>(std::move(in.pendingEnds)))
+        addTag(in, end, sink);
     state_.lastOffset = in.offset;
 }
 
@@ -160,8 +165,13 @@ void Splicer::addTag(Input& in, const Tag& tag, TagSink* sink) {
     if (info.codec != kNoCodec)
         checkCodec(in, stream, info.codec, isVideo ? "video" : "audio");
 
-    if (info.role == PacketRole::EndOfSequence && !in.last)
-        return; // a decoder told to stop here would not play the next input
+    if (info.role == PacketRole::EndOfSequence && !in.atEnd) {
+        // A decoder told to stop would not play what follows, so an end marker is kept only
+        // when nothing follows it: in the last input, after its last other tag.
+        if (in.last)
+            in.pendingEnds.push_back(tag);
+        return;
+    }
     if (info.role == PacketRole::SequenceHeader && tag.header.dataSize <= kMaxSequenceHeader) {
         in.reader.readBody(tag, in.body);
         if (in.body == stream.sequenceHeader)
@@ -223,8 +233,10 @@ void Splicer::put(Input& in, const Tag& tag, std::int64_t time, TagSink* sink, b
     state_.lastTimestamp = std::max(state_.lastTimestamp, out.timestamp);
     state_.position += out.totalSize();
     // Appending in place starts at the tail, so trailing end markers get replaced.
-    if (!endMarker)
+    if (!endMarker) {
         state_.tailPosition = state_.position;
+        in.pendingEnds.clear();
+    }
 }
 
 } // namespace tl::flv

@@ -89,6 +89,11 @@ void writeFile(const std::filesystem::path& path, const Bytes& bytes) {
               static_cast<std::streamsize>(bytes.size()));
 }
 
+void PrintTo(const ReadTag& tag, std::ostream* out) {
+    *out << "{type " << int{tag.type} << " at " << tag.time << " ms, " << tag.body.size()
+         << " bytes}";
+}
+
 Bytes readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});

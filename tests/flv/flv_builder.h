@@ -8,6 +8,7 @@
 #include "flv/tag.h"
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,8 @@ struct ReadTag {
     Bytes body;
     bool operator==(const ReadTag&) const = default;
 };
+
+void PrintTo(const ReadTag& tag, std::ostream* out);
 
 Bytes readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const Bytes& bytes);

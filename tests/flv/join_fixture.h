@@ -6,8 +6,10 @@
 #include "flv/tag.h"
 #include "flv_builder.h"
 
+#include <csignal>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace tl::flv::test {
@@ -63,5 +65,23 @@ inline std::vector<std::uint32_t> frameTimes(const std::vector<ReadTag>& tags) {
             times.push_back(t.time);
     return times;
 }
+
+// A full disk, as the process sees it: writes past the size limit fail.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+};
 
 } // namespace tl::flv::test

@@ -145,6 +145,12 @@ TEST_F(Join, KeepsEndOfSequenceOnlyAtTheVeryEnd) {
         ends += t.type == 9 && t.body[1] == 2;
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(tags.back().body[1], 2);
+
+    // An end marker that something follows does not end the output either.
+    a.script("onCuePoint", amf0::Value::makeObject({}), 40);
+    const auto followed = joined({path, save("b.flv", a)});
+    for (const auto& t : followed)
+        EXPECT_FALSE(t.type == 9 && t.body[1] == 2) << "end marker at " << t.time;
 }
 
 TEST_F(Join, MetadataDescribesTheOutputAndIndexesEveryKeyframe) {
@@ -263,22 +269,6 @@ TEST_F(Join, RefusesBadInputsAndLeavesNothingBehind) {
     EXPECT_EQ(dir.names(),
               (std::vector<std::string>{"empty.flv", "folder.flv", "good.flv", "text.flv"}));
 }
-
-// A full disk, as the process sees it: writes past the size limit fail.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
-
-private:
-    rlimit saved_{};
-};
 
 TEST_F(Join, AFullDiskLeavesNoOutput) {
     const auto a = save("a.flv", FlvBuilder().avcConfig(0).avStream(0, 400, 40, 10, 0));
