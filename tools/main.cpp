@@ -59,15 +59,26 @@ int main(int argc, char** argv) {
     std::vector<std::string> inputs;
     bool force = false;
     bool quiet = false;
-    auto* out = app.add_option("-o,--output", output, "The joined file to write");
+    auto* out = app.add_option("-o,--output", output, "The joined file to write")->type_name("OUT");
     auto* grow = app.add_option("--append", target,
-                                "Grow TARGET in place by the inputs (used by the merge script)");
+                                "Grow TARGET in place by the inputs (used by the merge script)")
+                     ->type_name("TARGET");
     out->excludes(grow);
-    app.add_option("inputs", inputs, "The FLV files to join, in order")->required();
+    app.add_option("IN", inputs, "The FLV files to join, in order")->type_name("IN")->required();
     app.add_flag("--force", force, "Join inputs even when their codecs differ");
     app.add_flag("-q,--quiet", quiet, "Show neither progress nor warnings");
     app.set_version_flag("--version", std::string(kProgram) + " " + TESSELLINK_VERSION);
-    CLI11_PARSE(app, argc, argv);
+    app.footer("Examples:\n"
+               "  tessellink-join -o joined.flv part1.flv part2.flv part3.flv\n"
+               "  tessellink-join --append running.flv next.flv");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        if (e.get_exit_code() == 0)
+            return app.exit(e); // --help, --version
+        std::cerr << kProgram << ": " << e.what() << " (see --help)\n";
+        return 2;
+    }
     if (output.empty() && target.empty()) {
         std::cerr << kProgram << ": name the output with -o OUT (see --help)\n";
         return 2;
