@@ -124,9 +124,12 @@ PendingFile::PendingFile(const std::filesystem::path& target) : target_(target) 
             file_ = std::make_unique<OutputFile>(path_, OutputFile::Mode::CreateNew);
             return;
         } catch (const Error&) {
-            if (attempt == 8 || !std::filesystem::exists(path_))
+            const int reason = errno;
+            std::error_code ec;
+            // Only a name already taken is worth another try.
+            if (attempt == 8 || !std::filesystem::exists(path_, ec))
                 throw Error("cannot write " + quoted(target_) + ": " +
-                            "cannot create a file in its folder (" + systemReason(errno) + ")");
+                            "cannot create a file in its folder (" + systemReason(reason) + ")");
         }
     }
 }
