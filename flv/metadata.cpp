@@ -21,10 +21,26 @@ Value seconds(std::int64_t ms) {
     return number(static_cast<double>(ms) / 1000.0);
 }
 
-// Room for later appends, as a strict array of nulls: one byte each, so the room can be sized
-// to the byte, and a type that players skip without a second look.
+constexpr std::uint32_t kAmfNumber = 9;
+constexpr std::uint32_t kAmfBoolean = 2;
+
+// How many booleans, beside nine-byte numbers, fill `bytes` exactly; empty for 1, 3, 5 and 7,
+// the only sizes that cannot be made.
+std::optional<std::uint32_t> paddingBooleans(std::uint32_t bytes) {
+    for (std::uint32_t booleans = 0; booleans < kAmfNumber && booleans * kAmfBoolean <= bytes;
+         ++booleans)
+        if ((bytes - booleans * kAmfBoolean) % kAmfNumber == 0)
+            return booleans;
+    return std::nullopt;
+}
+
+// Room for later appends, as a strict array of zeros and falses that players read past. (Nulls
+// would size the room to the byte, but some tools miscount them.) `bytes` must be possible.
 Value padding(std::uint32_t bytes) {
-    return Value::makeStrictArray(std::vector<Value>(bytes, Value{}));
+    const std::uint32_t booleans = *paddingBooleans(bytes);
+    std::vector<Value> items((bytes - booleans * kAmfBoolean) / kAmfNumber, Value::makeNumber(0));
+    items.resize(items.size() + booleans, Value::makeBoolean(false));
+    return Value::makeStrictArray(std::move(items));
 }
 
 std::vector<Property> streamFields(const char* prefix, const StreamState& s) {
@@ -159,6 +175,8 @@ StreamState resumeStream(Fields& block, const std::string& prefix) {
 
 Bytes metadataBody(const OutputState& state, std::uint64_t fileSize,
                    std::optional<std::uint32_t> padding) {
+    if (padding && !paddingBooleans(*padding))
+        ++*padding; // an odd size below eight: one more byte can be made
     // The body's size does not depend on the numbers in it, so one trial run gives datasize,
     // which counts the onMetaData tag itself.
     const std::size_t size = encode(describe(state, fileSize, 0, padding)).size();
@@ -168,7 +186,7 @@ Bytes metadataBody(const OutputState& state, std::uint64_t fileSize,
 std::optional<Bytes> metadataBodyOfSize(const OutputState& state, std::uint64_t fileSize,
                                         std::size_t size) {
     const std::size_t bare = metadataBody(state, fileSize, 0).size();
-    if (bare > size)
+    if (bare > size || !paddingBooleans(static_cast<std::uint32_t>(size - bare)))
         return std::nullopt;
     return metadataBody(state, fileSize, static_cast<std::uint32_t>(size - bare));
 }

@@ -70,7 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         JoinOptions options;
         options.reservedRoom = 64;
         join({input, input}, output, options);
-        append(output, input, {});
+        AppendOptions small;
+        small.minimumRoom = 64;
+        append(output, input, small);
         readEveryTag(output);
     } catch (const Error&) {
     }
