@@ -3,6 +3,18 @@
 // The onMetaData tag we write: the first input's keys, the values computed from the output
 // itself, a keyframe index, and (for files that are to grow by appending) a private block that
 // lets a later run pick up where this one stopped.
+//
+// Reserved room. A file that is to grow in place carries, as the last key of onMetaData:
+//
+//   tessellink: { version, videoCodec, videoLastTime, videoFrameDuration,
+//                 videoSequenceHeader (its tag's position), the same four for audio,
+//                 scriptLastTime, lastOffset, tailPosition,
+//                 padding: [0, 0, ..., false, ...] }
+//
+// Appending rewrites the onMetaData body where it stands, at exactly its old size: every new
+// keyframe adds two numbers (18 bytes) to the index, and the padding array gives up as many.
+// Numbers are 9 bytes and booleans 2, so the padding can take any size but 1, 3, 5 and 7 bytes;
+// when it cannot absorb the growth, the file is rewritten with new room.
 
 #include "flv/output_state.h"
 
