@@ -10,6 +10,8 @@ case $0 in
 *) here=. ;;
 esac
 
+# The marker of the previous pass must not stand for this one.
+rm -f temp.flv || exit 1
 "$here/tessellink-join" --append 1.flv 2.flv || exit 1
 mv -f 1.flv merge.flv || exit 1
 : >temp.flv

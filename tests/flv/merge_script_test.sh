@@ -38,10 +38,12 @@ done
 ./tessellink-join -q -o "$work/again.flv" 1.flv
 cmp -s "$work/all.flv" "$work/again.flv" || fail "the passes differ from one join"
 
-# A pass that cannot succeed changes nothing.
+# A pass that cannot succeed changes nothing, and the marker of the pass before (which the
+# window does not delete) does not stand for it.
 cp 1.flv "$work/before.flv"
 printf 'not an FLV file' >2.flv
-rm -f temp.flv merge.flv
+rm -f merge.flv
+[ -e temp.flv ] || fail "the test expects the last pass's temp.flv"
 if sh "$app/Merge.sh" 2>"$work/stderr"; then
     fail "a pass with a non-FLV 2.flv succeeded"
 fi
