@@ -95,10 +95,11 @@ void rollBack(const std::filesystem::path& target, const Resumed& r) {
 void appendInPlace(const std::filesystem::path& target, const std::filesystem::path& input,
                    Resumed& r, const Bytes& metadata, std::uint64_t expectedEnd,
                    const AppendOptions& options) {
+    // Opening changes nothing yet, so a target we may not write needs no putting back.
+    auto file = std::make_unique<OutputFile>(target, OutputFile::Mode::Update);
     try {
-        OutputFile file(target, OutputFile::Mode::Update);
-        file.seek(r.state.tailPosition);
-        TagWriter writer(file);
+        file->seek(r.state.tailPosition);
+        TagWriter writer(*file);
         CopyingSink sink(writer);
         const double size =
             static_cast<double>(std::max<std::uint64_t>(std::filesystem::file_size(input), 1));
@@ -113,14 +114,19 @@ void appendInPlace(const std::filesystem::path& target, const std::filesystem::p
         header.hasVideo = state.video.present();
         header.hasAudio = state.audio.present();
         const std::uint8_t flags = header.flags();
-        file.seek(4);
-        file.write(&flags, 1);
+        file->seek(4);
+        file->write(&flags, 1);
         // Last, so until here a reader sees the old metadata over a file that only got longer.
-        file.seek(kMetadataBodyPosition);
-        file.write(metadata);
-        file.close();
-    } catch (...) {
-        rollBack(target, r);
+        file->seek(kMetadataBodyPosition);
+        file->write(metadata);
+        file->close();
+    } catch (const std::exception& e) {
+        file.reset(); // what is still buffered goes out before the file is cut back
+        try {
+            rollBack(target, r);
+        } catch (const Error& failed) {
+            throw Error(std::string(e.what()) + "; " + failed.what());
+        }
         throw;
     }
 }
