@@ -69,11 +69,14 @@ std::optional<Resumed> resume(const std::filesystem::path& target) {
             return std::nullopt;
         const TagHeader header = TagHeader::parse(
             std::span<const std::uint8_t, TagHeader::kSize>(&r.tail[pos], TagHeader::kSize));
-        (header.is(TagType::Video) ? r.state.videoBytes : r.state.audioBytes) -=
-            TagHeader::kSize + header.dataSize;
+        std::uint64_t& counted =
+            header.is(TagType::Video) ? r.state.videoBytes : r.state.audioBytes;
+        const std::uint64_t size = TagHeader::kSize + header.dataSize;
         pos += header.totalSize();
-        if (pos > r.tail.size())
+        if (!(header.is(TagType::Video) || header.is(TagType::Audio)) || counted < size ||
+            pos > r.tail.size())
             return std::nullopt;
+        counted -= size;
     }
     r.state.position = r.state.tailPosition;
     return r;

@@ -6,6 +6,7 @@
 #include "flv/writer.h"
 
 #include <limits>
+#include <stdexcept>
 
 namespace tl::flv {
 
@@ -72,6 +73,8 @@ void detail::writeJoined(const std::vector<std::filesystem::path>& inputs,
         FileHeader::kSizeWithFirstTagSize + metadataTagSize(metadataSize);
     shiftPositions(plan, dataStart);
     const Bytes metadata = metadataBody(plan, plan.position, room);
+    if (metadata.size() != metadataSize)
+        throw std::logic_error("onMetaData changed size with its values");
 
     PendingFile pending(output);
     TagWriter writer(pending.file());
@@ -99,8 +102,8 @@ void detail::writeJoined(const std::vector<std::filesystem::path>& inputs,
         copier.add(inputs[i], i + 1 == inputs.size(), &sink);
         done += std::filesystem::file_size(inputs[i]);
     }
-    if (metadata.size() != metadataSize || written.position != plan.position ||
-        writer.position() != plan.position || written.keyframes.size() != plan.keyframes.size())
+    if (written.position != plan.position || writer.position() != plan.position ||
+        written.keyframes.size() != plan.keyframes.size())
         throw Error("the inputs changed while they were being joined; nothing was written");
     pending.commit();
     options.progress(1.0);
