@@ -124,7 +124,7 @@ void appendInPlace(const std::filesystem::path& target, const std::filesystem::p
         file->write(metadata);
         file->close();
     } catch (const std::exception& e) {
-        file.reset(); // what is still buffered goes out before the file is cut back
+        file.reset(); // closed, and what was still buffered dropped, before the cut
         try {
             rollBack(target, r);
         } catch (const Error& failed) {

@@ -12,7 +12,9 @@ namespace tl::flv {
 
 namespace {
 
-constexpr std::size_t kWriteBuffer = std::size_t{4} << 20;
+constexpr std::size_t kWriteBuffer = std::size_t{256} << 10;
+// Pieces at least this large skip the buffer.
+constexpr std::size_t kWriteThrough = std::size_t{16} << 10;
 
 std::string systemReason(int err) {
     return err ? std::strerror(err) : "unknown error";
@@ -56,22 +58,35 @@ InputFile::InputFile(std::filesystem::path path, std::size_t window)
         throw Error("cannot read " + quoted(path_) + ": " + ec.message());
 }
 
+std::size_t InputFile::readAt(std::uint64_t pos, std::uint8_t* out, std::size_t len,
+                              std::size_t need) {
+    errno = 0;
+    if (need > len || !seekFile(file_.get(), pos))
+        throw Error("cannot read " + quoted(path_) + ": " + systemReason(errno));
+    const std::size_t got = std::fread(out, 1, len, file_.get());
+    if (got < need)
+        throw Error("cannot read " + quoted(path_) + ": " +
+                    (std::ferror(file_.get()) ? systemReason(errno)
+                                              : std::string("the file got shorter while reading")));
+    return got;
+}
+
 const std::uint8_t* InputFile::view(std::uint64_t pos, std::size_t len) {
     if (pos >= bufferPos_ && pos + len <= bufferPos_ + bufferLen_)
         return buffer_.data() + (pos - bufferPos_);
     const std::size_t want =
         static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size(), size_ - pos));
-    errno = 0;
-    if (len > want || !seekFile(file_.get(), pos))
-        throw Error("cannot read " + quoted(path_) + ": " + systemReason(errno));
-    const std::size_t got = std::fread(buffer_.data(), 1, want, file_.get());
-    if (got < len)
-        throw Error("cannot read " + quoted(path_) + ": " +
-                    (std::ferror(file_.get()) ? systemReason(errno)
-                                              : std::string("the file got shorter while reading")));
+    bufferLen_ = 0; // in case the read fails
+    bufferLen_ = readAt(pos, buffer_.data(), want, len);
     bufferPos_ = pos;
-    bufferLen_ = got;
     return buffer_.data();
+}
+
+void InputFile::peek(std::uint64_t pos, std::uint8_t* out, std::size_t len) {
+    if (pos >= bufferPos_ && pos + len <= bufferPos_ + bufferLen_)
+        std::copy_n(buffer_.data() + (pos - bufferPos_), len, out);
+    else
+        readAt(pos, out, len, len);
 }
 
 OutputFile::OutputFile(std::filesystem::path path, Mode mode) : path_(std::move(path)) {
@@ -80,36 +95,48 @@ OutputFile::OutputFile(std::filesystem::path path, Mode mode) : path_(std::move(
     file_.reset(openFile(path_, mode == Mode::CreateNew ? "wbx" : "r+b"));
     if (!file_)
         throw Error("cannot write " + quoted(path_) + ": " + systemReason(errno));
-    std::setvbuf(file_.get(), nullptr, _IOFBF, kWriteBuffer);
+    std::setvbuf(file_.get(), nullptr, _IONBF, 0);
+    buffer_.reserve(kWriteBuffer);
 }
 
 void OutputFile::fail(const char* what) const {
     throw Error(std::string("cannot ") + what + " " + quoted(path_) + ": " + systemReason(errno));
 }
 
-void OutputFile::write(const std::uint8_t* data, std::size_t len) {
+void OutputFile::writeThrough(const std::uint8_t* data, std::size_t len) {
     errno = 0;
-    if (std::fwrite(data, 1, len, file_.get()) != len)
+    if (len > 0 && std::fwrite(data, 1, len, file_.get()) != len)
         fail("write");
+}
+
+void OutputFile::flushBuffer() {
+    writeThrough(buffer_.data(), buffer_.size());
+    buffer_.clear();
+}
+
+void OutputFile::write(const std::uint8_t* data, std::size_t len) {
+    if (buffer_.size() + len > kWriteBuffer || len >= kWriteThrough)
+        flushBuffer();
+    if (len >= kWriteThrough)
+        writeThrough(data, len);
+    else
+        buffer_.insert(buffer_.end(), data, data + len);
     position_ += len;
 }
 
 void OutputFile::seek(std::uint64_t pos) {
+    flushBuffer();
     errno = 0;
-    if (std::fflush(file_.get()) != 0 || !seekFile(file_.get(), pos))
+    if (!seekFile(file_.get(), pos))
         fail("write");
     position_ = pos;
 }
 
 void OutputFile::close() {
+    flushBuffer();
     errno = 0;
-    const bool flushed = std::fflush(file_.get()) == 0;
-    const int flushErr = errno;
-    const bool closed = std::fclose(file_.release()) == 0;
-    if (!flushed || !closed) {
-        errno = flushed ? errno : flushErr;
+    if (std::fclose(file_.release()) != 0)
         fail("write");
-    }
 }
 
 PendingFile::PendingFile(const std::filesystem::path& target) : target_(target) {

@@ -32,8 +32,13 @@ public:
     // The bytes [pos, pos + len); len must not exceed the window and the range must lie in the
     // file. The pointer stays valid until the next call.
     const std::uint8_t* view(std::uint64_t pos, std::size_t len);
+    // Copies the bytes [pos, pos + len) out without moving the window: a glance ahead (at a
+    // tag's trailer, say) must not make the bytes in between be read twice.
+    void peek(std::uint64_t pos, std::uint8_t* out, std::size_t len);
 
 private:
+    std::size_t readAt(std::uint64_t pos, std::uint8_t* out, std::size_t len, std::size_t need);
+
     std::filesystem::path path_;
     detail::FileHandle file_;
     std::uint64_t size_ = 0;
@@ -42,8 +47,10 @@ private:
     std::size_t bufferLen_ = 0;
 };
 
-// Buffered writing at a movable position. Every failure throws, so a full disk is never mistaken
-// for a finished file.
+// Buffered writing at a movable position. Small pieces gather in a buffer; large ones go to the
+// file straight from the caller's memory, which saves copying the bulk of a join once more.
+// Every failure throws, so a full disk is never mistaken for a finished file. What is still
+// buffered when the object dies without close() is dropped.
 class OutputFile {
 public:
     enum class Mode { CreateNew, Update };
@@ -59,10 +66,13 @@ public:
     void close();
 
 private:
+    void flushBuffer();
+    void writeThrough(const std::uint8_t* data, std::size_t len);
     [[noreturn]] void fail(const char* what) const;
 
     std::filesystem::path path_;
     detail::FileHandle file_;
+    Bytes buffer_;
     std::uint64_t position_ = 0;
 };
 

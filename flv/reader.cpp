@@ -37,8 +37,14 @@ bool TagReader::trustedTagAt(std::uint64_t pos) {
     TagHeader header;
     if (!headerAt(pos, header) || header.streamId != 0 || file_.size() - pos < header.totalSize())
         return false;
-    const std::uint64_t trailer = pos + TagHeader::kSize + header.dataSize;
-    return loadU32(file_.view(trailer, 4)) == TagHeader::kSize + header.dataSize;
+    return trailerAt(pos + TagHeader::kSize + header.dataSize) ==
+           TagHeader::kSize + header.dataSize;
+}
+
+std::uint32_t TagReader::trailerAt(std::uint64_t pos) {
+    std::uint8_t bytes[4];
+    file_.peek(pos, bytes, sizeof bytes);
+    return loadU32(bytes);
 }
 
 std::uint64_t TagReader::resync(std::uint64_t from) {
@@ -58,7 +64,7 @@ bool TagReader::next(Tag& tag) {
             const std::uint64_t end = pos_ + TagHeader::kSize + header.dataSize;
             const std::uint64_t left = file_.size() - end;
             bool good = true;
-            if (left >= 4 && loadU32(file_.view(end, 4)) != TagHeader::kSize + header.dataSize) {
+            if (left >= 4 && trailerAt(end) != TagHeader::kSize + header.dataSize) {
                 // Some writers count PreviousTagSize differently; what follows decides whether
                 // this tag's size can be believed.
                 TagHeader following;

@@ -57,6 +57,7 @@ public:
 private:
     bool headerAt(std::uint64_t pos, TagHeader& header);
     bool trustedTagAt(std::uint64_t pos);
+    std::uint32_t trailerAt(std::uint64_t pos);
     std::uint64_t resync(std::uint64_t from);
 
     InputFile& file_;
