@@ -159,7 +159,10 @@ void Splicer::addTag(Input& in, const Tag& tag, TagSink* sink) {
 
     const bool isVideo = tag.header.is(TagType::Video);
     StreamState& stream = isVideo ? state_.video : state_.audio;
-    const auto prefix = in.reader.bodyPrefix(tag, kMediaPrefixSize);
+    // An encrypted (filtered) body starts with its encryption header, not with the codec's:
+    // such tags pass through unexamined.
+    const auto prefix = tag.header.filtered ? std::span<const std::uint8_t>{}
+                                            : in.reader.bodyPrefix(tag, kMediaPrefixSize);
     const VideoTag video = isVideo ? parseVideoTag(prefix) : VideoTag{};
     const MediaTag info = isVideo ? MediaTag(video) : MediaTag(parseAudioTag(prefix));
     if (info.codec != kNoCodec)

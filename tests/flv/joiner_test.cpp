@@ -135,6 +135,18 @@ TEST_F(Join, RefusesADifferentCodecNamingBothFilesUnlessForced) {
     EXPECT_TRUE(warned("--force"));
 }
 
+TEST_F(Join, PassesEncryptedTagsThroughUnexamined) {
+    // A filtered body would read as an HEVC frame, which the H.264 before it would refuse.
+    auto a = videoInput({0, 40});
+    FlvBuilder b(videoInput({0}).bytes());
+    b.tag(TagType::Video, 40, {0x1C, 1, 0, 0, 0});
+    Bytes bytes = b.bytes();
+    bytes[bytes.size() - 4 - 5 - TagHeader::kSize] |= 0x20; // the filter bit of the last tag
+    const auto tags = joined({save("a.flv", a), save("b.flv", FlvBuilder(bytes))});
+    EXPECT_EQ(tags.back().body[0], 0x1C);
+    EXPECT_EQ(tags.back().time, 120u);
+}
+
 TEST_F(Join, KeepsEndOfSequenceOnlyAtTheVeryEnd) {
     auto a = videoInput({0, 40});
     a.avcEnd(40);
