@@ -22,14 +22,30 @@ TagReader::TagReader(InputFile& file, WarningSink warn) : file_(file), warn_(std
     pos_ = std::min<std::uint64_t>(file_.size(), std::uint64_t{header_.dataOffset} + 4);
 }
 
-bool TagReader::headerAt(std::uint64_t pos, TagHeader& header) {
-    if (file_.size() - pos < TagHeader::kSize)
-        return false;
-    const std::uint8_t* bytes = file_.view(pos, TagHeader::kSize);
+namespace {
+
+// A header that could be real: known type, reserved bits clear, a body that fits in `room`.
+bool plausible(const std::uint8_t* bytes, std::uint64_t room, TagHeader& header) {
     header =
         TagHeader::parse(std::span<const std::uint8_t, TagHeader::kSize>(bytes, TagHeader::kSize));
     return TagHeader::reservedBits(bytes[0]) == 0 && header.isKnownType() &&
-           file_.size() - pos - TagHeader::kSize >= header.dataSize;
+           room - TagHeader::kSize >= header.dataSize;
+}
+
+} // namespace
+
+bool TagReader::headerAt(std::uint64_t pos, TagHeader& header) {
+    return file_.size() - pos >= TagHeader::kSize &&
+           plausible(file_.view(pos, TagHeader::kSize), file_.size() - pos, header);
+}
+
+bool TagReader::glanceHeaderAt(std::uint64_t pos) {
+    std::uint8_t bytes[TagHeader::kSize];
+    TagHeader header;
+    if (file_.size() - pos < TagHeader::kSize)
+        return false;
+    file_.peek(pos, bytes, sizeof bytes);
+    return plausible(bytes, file_.size() - pos, header);
 }
 
 // A tag we can resynchronise on: plausible header, stream id zero, and a matching trailer.
@@ -67,8 +83,7 @@ bool TagReader::next(Tag& tag) {
             if (left >= 4 && trailerAt(end) != TagHeader::kSize + header.dataSize) {
                 // Some writers count PreviousTagSize differently; what follows decides whether
                 // this tag's size can be believed.
-                TagHeader following;
-                good = left == 4 || headerAt(end + 4, following);
+                good = left == 4 || glanceHeaderAt(end + 4);
                 if (good && !warnedTrailer_) {
                     warnedTrailer_ = true;
                     warn_(quoted(file_.path()) +

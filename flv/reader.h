@@ -56,6 +56,8 @@ public:
 
 private:
     bool headerAt(std::uint64_t pos, TagHeader& header);
+    // The same without moving the read window, for a look ahead.
+    bool glanceHeaderAt(std::uint64_t pos);
     bool trustedTagAt(std::uint64_t pos);
     std::uint32_t trailerAt(std::uint64_t pos);
     std::uint64_t resync(std::uint64_t from);
