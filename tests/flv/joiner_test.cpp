@@ -27,6 +27,10 @@ struct RebaseCase {
     std::vector<std::uint32_t> expected;
 };
 
+void PrintTo(const RebaseCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class Rebase : public Join, public testing::WithParamInterface<RebaseCase> {};
 
 TEST_P(Rebase, PutsEachInputRightAfterTheOneBefore) {

@@ -16,6 +16,10 @@ struct VideoCase {
     std::int32_t compositionTime;
 };
 
+void PrintTo(const VideoCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class VideoTags : public testing::TestWithParam<VideoCase> {};
 
 TEST_P(VideoTags, AreClassified) {
@@ -78,6 +82,10 @@ struct AudioCase {
     CodecId codec;
     PacketRole role;
 };
+
+void PrintTo(const AudioCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class AudioTags : public testing::TestWithParam<AudioCase> {};
 
