@@ -24,12 +24,11 @@ TagReader::TagReader(InputFile& file, WarningSink warn) : file_(file), warn_(std
 
 namespace {
 
-// A header that could be real: known type, reserved bits clear, a body that fits in `room`.
+// A header that could be real: reserved bits clear, a body that fits in `room`.
 bool plausible(const std::uint8_t* bytes, std::uint64_t room, TagHeader& header) {
     header =
         TagHeader::parse(std::span<const std::uint8_t, TagHeader::kSize>(bytes, TagHeader::kSize));
-    return TagHeader::reservedBits(bytes[0]) == 0 && header.isKnownType() &&
-           room - TagHeader::kSize >= header.dataSize;
+    return TagHeader::reservedBits(bytes[0]) == 0 && room - TagHeader::kSize >= header.dataSize;
 }
 
 } // namespace
@@ -45,13 +44,14 @@ bool TagReader::glanceHeaderAt(std::uint64_t pos) {
     if (file_.size() - pos < TagHeader::kSize)
         return false;
     file_.peek(pos, bytes, sizeof bytes);
-    return plausible(bytes, file_.size() - pos, header);
+    return plausible(bytes, file_.size() - pos, header) && header.isKnownType();
 }
 
 // A tag we can resynchronise on: plausible header, stream id zero, and a matching trailer.
 bool TagReader::trustedTagAt(std::uint64_t pos) {
     TagHeader header;
-    if (!headerAt(pos, header) || header.streamId != 0 || file_.size() - pos < header.totalSize())
+    if (!headerAt(pos, header) || !header.isKnownType() || header.streamId != 0 ||
+        file_.size() - pos < header.totalSize())
         return false;
     return trailerAt(pos + TagHeader::kSize + header.dataSize) ==
            TagHeader::kSize + header.dataSize;
@@ -79,8 +79,12 @@ bool TagReader::next(Tag& tag) {
         if (headerAt(pos_, header)) {
             const std::uint64_t end = pos_ + TagHeader::kSize + header.dataSize;
             const std::uint64_t left = file_.size() - end;
+            const bool matches = left >= 4 && trailerAt(end) == TagHeader::kSize + header.dataSize;
             bool good = true;
-            if (left >= 4 && trailerAt(end) != TagHeader::kSize + header.dataSize) {
+            if (!header.isKnownType()) {
+                // A kind of tag we do not know passes through, but only on its trailer's word.
+                good = matches;
+            } else if (left >= 4 && !matches) {
                 // Some writers count PreviousTagSize differently; what follows decides whether
                 // this tag's size can be believed.
                 good = left == 4 || glanceHeaderAt(end + 4);

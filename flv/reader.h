@@ -33,7 +33,8 @@ template <class Sink> void forEachBodyPiece(InputFile& file, const Tag& tag, Sin
 void readBody(InputFile& file, const Tag& tag, Bytes& out);
 
 // Streams the tags of one FLV file. Sizes are never trusted: a tag counts only when it fits in
-// the file, and when its PreviousTagSize disagrees, only when a tag or the end follows it.
+// the file, and when its PreviousTagSize disagrees, only when a tag or the end follows it. A
+// tag of a type other than audio, video and script data counts only with a matching trailer.
 // Damage is stepped over: the reader searches for the next tag whose header is plausible and
 // whose PreviousTagSize matches, reports how many bytes it skipped, and drops a cut-off tail.
 class TagReader {

@@ -141,10 +141,13 @@ void Splicer::checkCodec(Input& in, StreamState& stream, CodecId codec, const ch
 
 void Splicer::addTag(Input& in, const Tag& tag, TagSink* sink) {
     std::int64_t time = std::max<std::int64_t>(tag.header.timestamp + in.offset, in.floor);
-    if (tag.header.is(TagType::Script)) {
+    const bool isVideo = tag.header.is(TagType::Video);
+    if (!isVideo && !tag.header.is(TagType::Audio)) {
+        // Script data, and tags of kinds we do not know, which pass through untouched.
         std::size_t pos = 0;
-        const auto name = amf0::readScriptName(in.reader.bodyPrefix(tag, kMediaPrefixSize), pos);
-        if (name == "onMetaData") {
+        if (tag.header.is(TagType::Script) &&
+            amf0::readScriptName(in.reader.bodyPrefix(tag, kMediaPrefixSize), pos) ==
+                "onMetaData") {
             // Ours replaces every input's; only the first input's keys live on in it.
             if (in.keepMetadata)
                 takeMetadata(in, tag);
@@ -157,7 +160,6 @@ void Splicer::addTag(Input& in, const Tag& tag, TagSink* sink) {
         return;
     }
 
-    const bool isVideo = tag.header.is(TagType::Video);
     StreamState& stream = isVideo ? state_.video : state_.audio;
     // An encrypted (filtered) body starts with its encryption header, not with the codec's:
     // such tags pass through unexamined.

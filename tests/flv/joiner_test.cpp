@@ -139,16 +139,25 @@ TEST_F(Join, RefusesADifferentCodecNamingBothFilesUnlessForced) {
     EXPECT_TRUE(warned("--force"));
 }
 
-TEST_F(Join, PassesEncryptedTagsThroughUnexamined) {
-    // A filtered body would read as an HEVC frame, which the H.264 before it would refuse.
+TEST_F(Join, PassesTagsItCannotReadThroughUntouched) {
+    // A filtered (encrypted) body would read as an HEVC frame, which the H.264 before it would
+    // refuse; a tag of an unknown kind has no header of ours at all.
     auto a = videoInput({0, 40});
     FlvBuilder b(videoInput({0}).bytes());
     b.tag(TagType::Video, 40, {0x1C, 1, 0, 0, 0});
     Bytes bytes = b.bytes();
     bytes[bytes.size() - 4 - 5 - TagHeader::kSize] |= 0x20; // the filter bit of the last tag
-    const auto tags = joined({save("a.flv", a), save("b.flv", FlvBuilder(bytes))});
-    EXPECT_EQ(tags.back().body[0], 0x1C);
-    EXPECT_EQ(tags.back().time, 120u);
+    b = FlvBuilder(bytes);
+    b.tag(static_cast<TagType>(15), 50, {0xDE, 0xAD});
+    const auto tags = joined({save("a.flv", a), save("b.flv", b)});
+    ASSERT_GE(tags.size(), 2u);
+    const ReadTag& encrypted = tags[tags.size() - 2];
+    EXPECT_EQ(encrypted.body, (Bytes{0x1C, 1, 0, 0, 0}));
+    EXPECT_EQ(encrypted.time, 120u);
+    EXPECT_EQ(readFile(out)[encrypted.position] & 0x20, 0x20) << "still marked encrypted";
+    EXPECT_EQ(tags.back().type, 15);
+    EXPECT_EQ(tags.back().body, (Bytes{0xDE, 0xAD}));
+    EXPECT_EQ(tags.back().time, 130u);
 }
 
 TEST_F(Join, KeepsEndOfSequenceOnlyAtTheVeryEnd) {

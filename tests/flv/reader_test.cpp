@@ -52,6 +52,15 @@ TEST(TagReader, ExtendedTimestampByteIsTheHighByte) {
     EXPECT_EQ(r.times, (std::vector<std::uint32_t>{0x12345678}));
 }
 
+TEST(TagReader, TakesAnUnknownKindOfTagOnlyWithAMatchingTrailer) {
+    Bytes bytes = FlvBuilder().tag(static_cast<TagType>(15), 3, {1, 2, 3}).aacFrame(7).bytes();
+    EXPECT_EQ(readAll(bytes).times, (std::vector<std::uint32_t>{3, 7}));
+    bytes[13 + 11 + 3 + 3] ^= 1; // its trailer no longer matches: damage, not a tag
+    const auto r = readAll(bytes);
+    EXPECT_EQ(r.times, (std::vector<std::uint32_t>{7}));
+    EXPECT_EQ(r.dropped, 11u + 3 + 4);
+}
+
 TEST(TagReader, PassesZeroSizeTags) {
     const auto r = readAll(FlvBuilder().tag(TagType::Video, 5, {}).aacFrame(7).bytes());
     EXPECT_EQ(r.times, (std::vector<std::uint32_t>{5, 7}));
