@@ -144,9 +144,10 @@ TEST_F(Join, PassesTagsItCannotReadThroughUntouched) {
     // refuse; a tag of an unknown kind has no header of ours at all.
     auto a = videoInput({0, 40});
     FlvBuilder b(videoInput({0}).bytes());
+    const std::size_t encryptedAt = b.bytes().size();
     b.tag(TagType::Video, 40, {0x1C, 1, 0, 0, 0});
     Bytes bytes = b.bytes();
-    bytes[bytes.size() - 4 - 5 - TagHeader::kSize] |= 0x20; // the filter bit of the last tag
+    bytes.at(encryptedAt) |= 0x20; // the filter bit
     b = FlvBuilder(bytes);
     b.tag(static_cast<TagType>(15), 50, {0xDE, 0xAD});
     const auto tags = joined({save("a.flv", a), save("b.flv", b)});
