@@ -87,6 +87,13 @@ Value describe(const OutputState& s, std::uint64_t fileSize, std::uint64_t dataS
                   [](const Property& p) { return p.key == "keyframes" || p.key == kPrivateKey; });
     const bool hasVideo = s.video.present();
     const Keyframe lastKey = s.keyframes.empty() ? Keyframe{} : s.keyframes.back();
+    if (s.pictureSize) {
+        // Players size their picture from these before the first frame; most files have them.
+        if (!meta.find("width"))
+            meta.set("width", number(s.pictureSize->width));
+        if (!meta.find("height"))
+            meta.set("height", number(s.pictureSize->height));
+    }
     meta.set("duration", seconds(s.end()));
     meta.set("filesize", number(static_cast<double>(fileSize)));
     meta.set("datasize", number(static_cast<double>(dataSize)));

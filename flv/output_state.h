@@ -4,6 +4,7 @@
 // describe the file in onMetaData, and to pick up again later when appending in place.
 
 #include "flv/amf0.h"
+#include "flv/avc_config.h"
 #include "flv/codec.h"
 
 #include <algorithm>
@@ -55,6 +56,8 @@ struct OutputState {
 
     // The first input's onMetaData, whose keys the output keeps.
     std::optional<amf0::Value> userMetadata;
+    // The picture size of the first H.264 configuration, for metadata that lacks it.
+    std::optional<PictureSize> pictureSize;
 
     bool empty() const { return !video.present() && !audio.present() && scriptLastTime == kNoTime; }
     std::int64_t end() const { return std::max(video.end(), audio.end()); }

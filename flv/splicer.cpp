@@ -188,6 +188,8 @@ void Splicer::addTag(Input& in, const Tag& tag, TagSink* sink) {
                           "?); a new sequence header is written at the join");
         stream.sequenceHeader = in.body;
         stream.sequenceHeaderPosition = state_.position;
+        if (isVideo && info.codec == fourCc("avc1") && !info.multitrack && !state_.pictureSize)
+            state_.pictureSize = avcPictureSize(std::span(in.body).subspan(video.payloadOffset));
     }
 
     if (time < stream.lastTime) {

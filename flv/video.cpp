@@ -2,6 +2,8 @@
 
 #include "flv/byte_io.h"
 
+#include <algorithm>
+
 namespace tl::flv {
 
 namespace {
@@ -68,8 +70,14 @@ VideoTag parseVideoTag(std::span<const std::uint8_t> body) {
     if (tag.frameType == static_cast<std::uint8_t>(VideoFrameType::Command))
         return tag;
     tag.role = tag.packetType ? roleOf(*tag.packetType) : PacketRole::Frame;
-    if (carriesCompositionTime(tag) && pos + 3 <= body.size())
-        tag.compositionTime = loadS24(&body[pos]);
+    // Legacy AVC and HEVC carry a composition time in every packet; enhanced ones only in
+    // coded frames.
+    if (carriesCompositionTime(tag) || (!tag.enhanced && tag.packetType)) {
+        if (carriesCompositionTime(tag) && pos + 3 <= body.size())
+            tag.compositionTime = loadS24(&body[pos]);
+        pos += 3;
+    }
+    tag.payloadOffset = std::min(pos, body.size());
     tag.keyframe = tag.role == PacketRole::Frame &&
                    tag.frameType == static_cast<std::uint8_t>(VideoFrameType::Key);
     return tag;

@@ -31,6 +31,7 @@ struct VideoTag : MediaTag {
     std::uint8_t frameType = 0;
     std::int32_t compositionTime = 0; // AVC and HEVC coded frames only
     bool keyframe = false;            // a coded frame a player can start decoding at
+    std::size_t payloadOffset = 0;    // where the codec's own data starts in the body
 };
 
 // Reads the video tag header at the start of a body. Needs only the first bytes (kMediaPrefixSize

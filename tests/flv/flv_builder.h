@@ -53,6 +53,7 @@ struct ReadTag {
 
 void PrintTo(const ReadTag& tag, std::ostream* out);
 
+Bytes fromHex(const std::string& hex);
 Bytes readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const Bytes& bytes);
 // Every tag of a file, checking the structure strictly: header, PreviousTagSizes, no gaps.

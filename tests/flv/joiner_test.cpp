@@ -245,6 +245,27 @@ TEST_F(Join, MetadataDescribesTheOutputAndIndexesEveryKeyframe) {
     EXPECT_EQ(meta.find("lastkeyframetimestamp")->number, keyframes.back().first);
 }
 
+TEST_F(Join, FillsInThePictureSizeOnlyWhereTheFirstInputLeavesItOut) {
+    Bytes config{0x17, 0, 0, 0, 0};
+    const Bytes record =
+        fromHex("0164001effe100186764001eacd940b424d8088000000300800000190f8a14cb");
+    config.insert(config.end(), record.begin(), record.end());
+    FlvBuilder bare(false, true);
+    bare.tag(TagType::Video, 0, config).avcFrame(0, true);
+    join({save("bare.flv", bare)}, out, {});
+    EXPECT_EQ(readMetadata(out).find("width")->number, 720);
+    EXPECT_EQ(readMetadata(out).find("height")->number, 576);
+
+    FlvBuilder described(false, true);
+    described.metadata(amf0::Value::makeEcmaArray({{"width", amf0::Value::makeNumber(704)}}))
+        .tag(TagType::Video, 0, config)
+        .avcFrame(0, true);
+    join({save("described.flv", described)}, dir / "described-out.flv", {});
+    const auto meta = readMetadata(dir / "described-out.flv");
+    EXPECT_EQ(meta.find("width")->number, 704) << "the input's own word stands";
+    EXPECT_EQ(meta.find("height")->number, 576);
+}
+
 TEST_F(Join, HeaderFlagsFollowTheStreamsPresent) {
     FlvBuilder audioOnly(true, true); // the header claims video it does not have
     audioOnly.aacConfig(0).aacFrame(0).aacFrame(23);
