@@ -60,7 +60,9 @@ struct Splicer::Input {
     std::int64_t lastVideoFrame = kNoTime;
     std::int64_t lastAudioFrame = kNoTime;
     bool warnedBackwards = false;
-    bool warnedCodec = false;
+    bool videoDiffers = false;
+    bool audioDiffers = false;
+    std::string refusal;          // why this input cannot be joined, when it cannot
     bool atEnd = false;           // all tags read; the pending end markers are being written
     std::vector<Tag> pendingEnds; // end markers not yet known to end the output
     Bytes body;                   // scratch for sequence headers and metadata
@@ -110,6 +112,8 @@ void Splicer::add(const std::filesystem::path& input, bool last, TagSink* sink) 
         addTag(in, tag, sink);
         options_.progress(tag.position);
     }
+    if (!in.refusal.empty())
+        throw Error(in.refusal + "; use --force to join them anyway");
     in.atEnd = true;
     for (const Tag& end : std::vector<Tag>(std::move(in.pendingEnds)))
         addTag(in, end, sink);
@@ -126,15 +130,20 @@ void Splicer::checkCodec(Input& in, StreamState& stream, CodecId codec, const ch
         return;
     const bool isVideo = std::string_view(kind) == "video";
     const auto name = isVideo ? videoCodecName : audioCodecName;
-    const std::string difference =
-        std::string("the ") + kind + " codec differs: " + name(stream.codec) + " in " +
-        quoted(stream.codecSource) + ", " + name(codec) + " in " + quoted(in.path);
-    if (!options_.force)
-        throw Error("cannot join " + quoted(stream.codecSource) + " and " + quoted(in.path) + ": " +
-                    difference + " (use --force to join them anyway)");
-    if (!in.warnedCodec)
-        options_.warn(difference + "; joined anyway because of --force");
-    in.warnedCodec = true;
+    const std::string difference = std::string("the ") + kind + " codec differs (" +
+                                   name(stream.codec) + " in " + quoted(stream.codecSource) + ", " +
+                                   name(codec) + " in " + quoted(in.path) + ")";
+    if (!options_.force) {
+        // Said once the whole input is read, so one message names every difference.
+        if (!(isVideo ? in.videoDiffers : in.audioDiffers))
+            in.refusal += (in.refusal.empty() ? "cannot join " + quoted(stream.codecSource) +
+                                                    " and " + quoted(in.path) + ": "
+                                              : std::string(", and ")) +
+                          difference;
+        (isVideo ? in.videoDiffers : in.audioDiffers) = true;
+        return;
+    }
+    options_.warn(difference + "; joined anyway because of --force");
     stream.codec = codec;
     stream.codecSource = in.path;
 }

@@ -132,6 +132,21 @@ TEST_F(Join, RefusesADifferentCodecNamingBothFilesUnlessForced) {
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"a.flv", "b.flv"}))
         << "no output, no leftovers";
 
+    // Every difference in one message.
+    FlvBuilder av;
+    av.avcConfig(0).aacConfig(0).avStream(0, 2, 40, 10, 0);
+    FlvBuilder legacy;
+    legacy.tag(TagType::Video, 0, {0x12, 0, 0}).tag(TagType::Audio, 0, {0x2F, 0xFF, 0xFB});
+    try {
+        joined({save("av.flv", av), save("legacy.flv", legacy)});
+        ADD_FAILURE() << "joined H.264 and AAC with Sorenson H.263 and MP3";
+    } catch (const Error& e) {
+        const std::string message = e.what();
+        for (const char* part :
+             {"video codec differs", "Sorenson H.263", "audio codec differs", "MP3"})
+            EXPECT_NE(message.find(part), std::string::npos) << part << " in " << message;
+    }
+
     JoinOptions force;
     force.force = true;
     const auto tags = joined({a, b}, force);
