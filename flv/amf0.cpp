@@ -64,9 +64,18 @@ public:
             // Every element takes at least one byte, which bounds what a lying count can cost.
             if (count > data_.size() - pos_)
                 throw Malformed{};
-            v.elements.reserve(count);
-            for (std::uint32_t i = 0; i < count; ++i)
-                v.elements.push_back(value(depth + 1));
+            for (std::uint32_t i = 0; i < count; ++i) {
+                Value element = value(depth + 1);
+                if (element.type == Type::Number && v.elements.empty()) {
+                    v.numbers.push_back(element.number);
+                    continue;
+                }
+                // Not numbers only after all: every element becomes a Value.
+                for (const double n : v.numbers)
+                    v.elements.push_back(Value::makeNumber(n));
+                v.numbers.clear();
+                v.elements.push_back(std::move(element));
+            }
             break;
         }
         default:
@@ -179,6 +188,13 @@ Value Value::makeEcmaArray(std::vector<Property> props) {
     return value;
 }
 
+Value Value::makeNumberArray(std::vector<double> items) {
+    Value value;
+    value.type = Type::StrictArray;
+    value.numbers = std::move(items);
+    return value;
+}
+
 Value Value::makeStrictArray(std::vector<Value> items) {
     Value value;
     value.type = Type::StrictArray;
@@ -206,11 +222,13 @@ void Value::set(std::string key, Value value) {
 
 bool Value::operator==(const Value& o) const {
     // NaN is a legal number in metadata; a value read back must still equal the one written.
-    const bool sameNumber =
-        std::bit_cast<std::uint64_t>(number) == std::bit_cast<std::uint64_t>(o.number);
-    return type == o.type && sameNumber && boolean == o.boolean && timezone == o.timezone &&
-           reference == o.reference && text == o.text && properties == o.properties &&
-           elements == o.elements;
+    const auto sameBits = [](double a, double b) {
+        return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+    };
+    return type == o.type && sameBits(number, o.number) && boolean == o.boolean &&
+           timezone == o.timezone && reference == o.reference && text == o.text &&
+           properties == o.properties && elements == o.elements &&
+           std::equal(numbers.begin(), numbers.end(), o.numbers.begin(), o.numbers.end(), sameBits);
 }
 
 std::optional<Value> read(std::span<const std::uint8_t> data, std::size_t& pos) {
@@ -279,7 +297,11 @@ void write(Bytes& out, const Value& v) {
         writeProperties(out, v.properties);
         break;
     case Type::StrictArray:
-        appendU32(out, static_cast<std::uint32_t>(v.elements.size()));
+        appendU32(out, static_cast<std::uint32_t>(v.elements.size() + v.numbers.size()));
+        for (const double n : v.numbers) {
+            appendU8(out, static_cast<std::uint8_t>(Type::Number));
+            appendF64(out, n);
+        }
         for (const Value& e : v.elements)
             write(out, e);
         break;

@@ -41,6 +41,9 @@ struct Value {
     std::string text;                 // String, LongString, XmlDocument; TypedObject: class name
     std::vector<Property> properties; // Object, EcmaArray, TypedObject
     std::vector<Value> elements;      // StrictArray
+    // A StrictArray of numbers only is held here instead of in `elements`: keyframe indexes run
+    // to hundreds of thousands of numbers, and a full Value for each would cost ten times more.
+    std::vector<double> numbers;
 
     static Value makeNumber(double v);
     static Value makeBoolean(bool v);
@@ -48,6 +51,7 @@ struct Value {
     static Value makeObject(std::vector<Property> props);
     static Value makeEcmaArray(std::vector<Property> props);
     static Value makeStrictArray(std::vector<Value> items);
+    static Value makeNumberArray(std::vector<double> items);
 
     const Value* find(std::string_view key) const;
     Value* find(std::string_view key);

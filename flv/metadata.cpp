@@ -21,26 +21,12 @@ Value seconds(std::int64_t ms) {
     return number(static_cast<double>(ms) / 1000.0);
 }
 
-constexpr std::uint32_t kAmfNumber = 9;
-constexpr std::uint32_t kAmfBoolean = 2;
-
-// How many booleans, beside nine-byte numbers, fill `bytes` exactly; empty for 1, 3, 5 and 7,
-// the only sizes that cannot be made.
-std::optional<std::uint32_t> paddingBooleans(std::uint32_t bytes) {
-    for (std::uint32_t booleans = 0; booleans < kAmfNumber && booleans * kAmfBoolean <= bytes;
-         ++booleans)
-        if ((bytes - booleans * kAmfBoolean) % kAmfNumber == 0)
-            return booleans;
-    return std::nullopt;
-}
-
-// Room for later appends, as a strict array of zeros and falses that players read past. (Nulls
-// would size the room to the byte, but some tools miscount them.) `bytes` must be possible.
-Value padding(std::uint32_t bytes) {
-    const std::uint32_t booleans = *paddingBooleans(bytes);
-    std::vector<Value> items((bytes - booleans * kAmfBoolean) / kAmfNumber, Value::makeNumber(0));
-    items.resize(items.size() + booleans, Value::makeBoolean(false));
-    return Value::makeStrictArray(std::move(items));
+// Room for later appends, in values players read past: zeros of nine bytes each, and a string
+// of up to eight spaces, so the room can be sized to the byte.
+std::vector<Property> padding(std::uint32_t bytes) {
+    constexpr std::uint32_t kAmfNumber = 9;
+    return {{"padding", Value::makeNumberArray(std::vector<double>(bytes / kAmfNumber, 0.0))},
+            {"paddingEnd", Value::makeString(std::string(bytes % kAmfNumber, ' '))}};
 }
 
 std::vector<Property> streamFields(const char* prefix, const StreamState& s) {
@@ -62,21 +48,22 @@ Value privateBlock(const OutputState& s, std::uint32_t paddingBytes) {
     fields.push_back({"scriptLastTime", number(static_cast<double>(s.scriptLastTime))});
     fields.push_back({"lastOffset", number(static_cast<double>(s.lastOffset.value_or(0)))});
     fields.push_back({"tailPosition", number(static_cast<double>(s.tailPosition))});
-    fields.push_back({"padding", padding(paddingBytes)});
+    for (auto& f : padding(paddingBytes))
+        fields.push_back(std::move(f));
     return Value::makeObject(std::move(fields));
 }
 
 Value keyframeIndex(const OutputState& s) {
-    std::vector<Value> times;
-    std::vector<Value> positions;
+    std::vector<double> times;
+    std::vector<double> positions;
     times.reserve(s.keyframes.size());
     positions.reserve(s.keyframes.size());
     for (const Keyframe& k : s.keyframes) {
-        times.push_back(seconds(k.time));
-        positions.push_back(number(static_cast<double>(k.position)));
+        times.push_back(static_cast<double>(k.time) / 1000.0);
+        positions.push_back(static_cast<double>(k.position));
     }
-    return Value::makeObject({{"times", Value::makeStrictArray(std::move(times))},
-                              {"filepositions", Value::makeStrictArray(std::move(positions))}});
+    return Value::makeObject({{"times", Value::makeNumberArray(std::move(times))},
+                              {"filepositions", Value::makeNumberArray(std::move(positions))}});
 }
 
 Value describe(const OutputState& s, std::uint64_t fileSize, std::uint64_t dataSize,
@@ -120,18 +107,17 @@ Bytes encode(const Value& meta) {
     return body;
 }
 
-std::optional<std::int64_t> wholeNumber(const Value* v, std::int64_t lo, std::int64_t hi) {
-    if (!v || v->type != amf0::Type::Number || !(v->number >= static_cast<double>(lo)) ||
-        !(v->number <= static_cast<double>(hi)) || v->number != std::floor(v->number))
+std::optional<std::int64_t> wholeNumber(double v, std::int64_t lo, std::int64_t hi) {
+    if (!(v >= static_cast<double>(lo)) || !(v <= static_cast<double>(hi)) || v != std::floor(v))
         return std::nullopt;
-    return static_cast<std::int64_t>(v->number);
+    return static_cast<std::int64_t>(v);
 }
 
 // Milliseconds stored as seconds.
-std::optional<std::int64_t> millisOf(const Value* v) {
-    if (!v || v->type != amf0::Type::Number || !(v->number >= 0) || !(v->number <= 3e6))
+std::optional<std::int64_t> millisOf(double seconds) {
+    if (!(seconds >= 0) || !(seconds <= 3e6))
         return std::nullopt;
-    return std::llround(v->number * 1000.0);
+    return std::llround(seconds * 1000.0);
 }
 
 // Reads values back out of metadata that anybody could have edited: a value that is missing,
@@ -144,9 +130,13 @@ public:
     bool ok() const { return ok_; }
 
     std::int64_t whole(std::string_view key, std::int64_t lo, std::int64_t hi) {
-        return check(wholeNumber(object_.find(key), lo, hi), lo);
+        const Value* v = number(key);
+        return check(v ? wholeNumber(v->number, lo, hi) : std::nullopt, lo);
     }
-    std::int64_t millis(std::string_view key) { return check(millisOf(object_.find(key)), 0); }
+    std::int64_t millis(std::string_view key) {
+        const Value* v = number(key);
+        return check(v ? millisOf(v->number) : std::nullopt, 0);
+    }
     bool boolean(std::string_view key) {
         const Value* v = object_.find(key);
         ok_ = ok_ && v && v->type == amf0::Type::Boolean;
@@ -154,6 +144,10 @@ public:
     }
 
 private:
+    const Value* number(std::string_view key) const {
+        const Value* v = object_.find(key);
+        return v && v->type == amf0::Type::Number ? v : nullptr;
+    }
     std::int64_t check(std::optional<std::int64_t> v, std::int64_t fallback) {
         ok_ = ok_ && v.has_value();
         return v.value_or(fallback);
@@ -182,8 +176,6 @@ StreamState resumeStream(Fields& block, const std::string& prefix) {
 
 Bytes metadataBody(const OutputState& state, std::uint64_t fileSize,
                    std::optional<std::uint32_t> padding) {
-    if (padding && !paddingBooleans(*padding))
-        ++*padding; // an odd size below eight: one more byte can be made
     // The body's size does not depend on the numbers in it, so one trial run gives datasize,
     // which counts the onMetaData tag itself.
     const std::size_t size = encode(describe(state, fileSize, 0, padding)).size();
@@ -193,7 +185,7 @@ Bytes metadataBody(const OutputState& state, std::uint64_t fileSize,
 std::optional<Bytes> metadataBodyOfSize(const OutputState& state, std::uint64_t fileSize,
                                         std::size_t size) {
     const std::size_t bare = metadataBody(state, fileSize, 0).size();
-    if (bare > size || !paddingBooleans(static_cast<std::uint32_t>(size - bare)))
+    if (bare > size)
         return std::nullopt;
     return metadataBody(state, fileSize, static_cast<std::uint32_t>(size - bare));
 }
@@ -229,17 +221,21 @@ std::optional<OutputState> resumeFromMetadata(std::span<const std::uint8_t> body
     const Value* index = meta->find("keyframes");
     const Value* times = index ? index->find("times") : nullptr;
     const Value* positions = index ? index->find("filepositions") : nullptr;
-    if (!own.ok() || !standard.ok() || !times || !positions ||
-        times->elements.size() != positions->elements.size())
+    if (!own.ok() || !standard.ok() || !times || !positions || !times->elements.empty() ||
+        !positions->elements.empty() || times->numbers.size() != positions->numbers.size())
         return std::nullopt;
-    for (std::size_t i = 0; i < times->elements.size(); ++i) {
-        const auto time = millisOf(&times->elements[i]);
-        const auto position = wholeNumber(&positions->elements[i], 0, kMaxPosition);
+    s.keyframes.reserve(times->numbers.size());
+    for (std::size_t i = 0; i < times->numbers.size(); ++i) {
+        const auto time = millisOf(times->numbers[i]);
+        const auto position = wholeNumber(positions->numbers[i], 0, kMaxPosition);
         if (!time || !position)
             return std::nullopt;
         s.keyframes.push_back(
             {static_cast<std::uint32_t>(*time), static_cast<std::uint64_t>(*position)});
     }
+    // Both are rebuilt from the state; holding them twice would only cost memory.
+    std::erase_if(meta->properties,
+                  [](const Property& p) { return p.key == "keyframes" || p.key == kPrivateKey; });
     s.userMetadata = std::move(*meta);
     return s;
 }

@@ -9,12 +9,12 @@
 //   tessellink: { version, videoCodec, videoLastTime, videoFrameDuration,
 //                 videoSequenceHeader (its tag's position), the same four for audio,
 //                 scriptLastTime, lastOffset, tailPosition,
-//                 padding: [0, 0, ..., false, ...] }
+//                 padding: [0, 0, ...], paddingEnd: "   " }
 //
 // Appending rewrites the onMetaData body where it stands, at exactly its old size: every new
-// keyframe adds two numbers (18 bytes) to the index, and the padding array gives up as many.
-// Numbers are 9 bytes and booleans 2, so the padding can take any size but 1, 3, 5 and 7 bytes;
-// when it cannot absorb the growth, the file is rewritten with new room.
+// keyframe adds two numbers (18 bytes) to the index, and the padding gives up as many. Zeros
+// take 9 bytes each and the string up to 8 spaces, so the room is sized to the byte; when it
+// cannot absorb the growth, the file is rewritten with new room.
 
 #include "flv/output_state.h"
 

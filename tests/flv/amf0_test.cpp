@@ -99,6 +99,29 @@ TEST(Amf0, DamagedInputIsRefusedNotTrusted) {
     EXPECT_FALSE(read(unknownType, pos).has_value());
 }
 
+TEST(Amf0, NumberArraysStayCompactAndMixedOnesKeepTheirOrder) {
+    Bytes bytes;
+    write(bytes, Value::makeNumberArray({1.5, 2, 3}));
+    std::size_t pos = 0;
+    const auto numbers = read(bytes, pos);
+    ASSERT_TRUE(numbers.has_value());
+    EXPECT_EQ(numbers->numbers, (std::vector<double>{1.5, 2, 3}));
+    EXPECT_TRUE(numbers->elements.empty());
+
+    // Numbers, then something else: every element becomes a Value, in order.
+    const Value mixed = Value::makeStrictArray(
+        {Value::makeNumber(1), Value::makeNumber(2), Value::makeString("x"), Value::makeNumber(3)});
+    bytes.clear();
+    write(bytes, mixed);
+    pos = 0;
+    const auto back = read(bytes, pos);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(*back, mixed);
+    Bytes again;
+    write(again, *back);
+    EXPECT_EQ(again, bytes);
+}
+
 TEST(Amf0, StringsTooLongForTheShortFormAreWrittenLong) {
     const Value big = Value::makeString(std::string(70000, 'x'));
     Bytes bytes;

@@ -25,12 +25,12 @@ protected:
         EXPECT_EQ(meta.find("filesize")->number,
                   static_cast<double>(std::filesystem::file_size(run)));
         ASSERT_NE(meta.find("tessellink"), nullptr) << "room to grow again";
-        const auto& positions = meta.find("keyframes")->find("filepositions")->elements;
+        const auto& positions = meta.find("keyframes")->find("filepositions")->numbers;
         std::size_t keyframes = 0;
         for (const auto& t : tags)
             if (isVideoFrame(t) && t.body[0] >> 4 == 1) {
                 ASSERT_LT(keyframes, positions.size());
-                EXPECT_EQ(positions[keyframes++].number, static_cast<double>(t.position));
+                EXPECT_EQ(positions[keyframes++], static_cast<double>(t.position));
             }
         EXPECT_EQ(keyframes, positions.size());
     }

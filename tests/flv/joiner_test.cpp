@@ -247,14 +247,14 @@ TEST_F(Join, MetadataDescribesTheOutputAndIndexesEveryKeyframe) {
 
     const Value* index = meta.find("keyframes");
     ASSERT_NE(index, nullptr);
-    const auto& times = index->find("times")->elements;
-    const auto& positions = index->find("filepositions")->elements;
+    const auto& times = index->find("times")->numbers;
+    const auto& positions = index->find("filepositions")->numbers;
     ASSERT_EQ(keyframes.size(), 3u + 2u);
     ASSERT_EQ(times.size(), keyframes.size());
     ASSERT_EQ(positions.size(), keyframes.size());
     for (std::size_t i = 0; i < keyframes.size(); ++i) {
-        EXPECT_EQ(times[i].number, keyframes[i].first) << i;
-        EXPECT_EQ(positions[i].number, keyframes[i].second) << i;
+        EXPECT_EQ(times[i], keyframes[i].first) << i;
+        EXPECT_EQ(positions[i], keyframes[i].second) << i;
     }
     EXPECT_EQ(meta.find("lastkeyframelocation")->number, keyframes.back().second);
     EXPECT_EQ(meta.find("lastkeyframetimestamp")->number, keyframes.back().first);
