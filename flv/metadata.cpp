@@ -13,6 +13,20 @@ using amf0::Value;
 
 constexpr const char* kPrivateKey = "tessellink";
 constexpr double kPrivateVersion = 1;
+constexpr std::uint32_t kAmfNumber = 9;
+
+// The private block is one array of numbers: named fields would show up as tags in players and
+// be carried along by remuxers, the elements of an array are not. Each stream has four slots in
+// a row, from kVideo and kAudio; the room follows the last slot as zeros.
+enum Slot : std::size_t {
+    kVersion,
+    kVideo,
+    kAudio = kVideo + 4,
+    kScriptLastTime = kAudio + 4,
+    kLastOffset,
+    kTailPosition,
+    kSlots,
+};
 
 Value number(double v) {
     return Value::makeNumber(v);
@@ -21,36 +35,23 @@ Value seconds(std::int64_t ms) {
     return number(static_cast<double>(ms) / 1000.0);
 }
 
-// Room for later appends, in values players read past: zeros of nine bytes each, and a string
-// of up to eight spaces, so the room can be sized to the byte.
-std::vector<Property> padding(std::uint32_t bytes) {
-    constexpr std::uint32_t kAmfNumber = 9;
-    return {{"padding", Value::makeNumberArray(std::vector<double>(bytes / kAmfNumber, 0.0))},
-            {"paddingEnd", Value::makeString(std::string(bytes % kAmfNumber, ' '))}};
-}
-
-std::vector<Property> streamFields(const char* prefix, const StreamState& s) {
-    const std::string p = prefix;
+void appendStream(std::vector<double>& slots, const StreamState& s) {
     const bool hasHeader = !s.sequenceHeader.empty();
-    return {{p + "Codec", number(s.codec)},
-            {p + "LastTime", number(static_cast<double>(s.lastTime))},
-            {p + "FrameDuration", number(s.frameDuration)},
-            {p + "SequenceHeader",
-             number(hasHeader ? static_cast<double>(s.sequenceHeaderPosition) : -1)}};
+    slots.insert(slots.end(), {static_cast<double>(s.codec), static_cast<double>(s.lastTime),
+                               static_cast<double>(s.frameDuration),
+                               hasHeader ? static_cast<double>(s.sequenceHeaderPosition) : -1});
 }
 
+// `paddingBytes` is a whole number of AMF numbers.
 Value privateBlock(const OutputState& s, std::uint32_t paddingBytes) {
-    std::vector<Property> fields{{"version", number(kPrivateVersion)}};
-    for (auto& f : streamFields("video", s.video))
-        fields.push_back(std::move(f));
-    for (auto& f : streamFields("audio", s.audio))
-        fields.push_back(std::move(f));
-    fields.push_back({"scriptLastTime", number(static_cast<double>(s.scriptLastTime))});
-    fields.push_back({"lastOffset", number(static_cast<double>(s.lastOffset.value_or(0)))});
-    fields.push_back({"tailPosition", number(static_cast<double>(s.tailPosition))});
-    for (auto& f : padding(paddingBytes))
-        fields.push_back(std::move(f));
-    return Value::makeObject(std::move(fields));
+    std::vector<double> slots{kPrivateVersion};
+    appendStream(slots, s.video);
+    appendStream(slots, s.audio);
+    slots.insert(slots.end(), {static_cast<double>(s.scriptLastTime),
+                               static_cast<double>(s.lastOffset.value_or(0)),
+                               static_cast<double>(s.tailPosition)});
+    slots.resize(slots.size() + paddingBytes / kAmfNumber, 0.0);
+    return Value::makeNumberArray(std::move(slots));
 }
 
 Value keyframeIndex(const OutputState& s) {
@@ -160,22 +161,40 @@ private:
 constexpr std::int64_t kMaxPosition = std::int64_t{1} << 53;
 constexpr std::int64_t kMaxTime = 0x7FFFFFFF;
 
-StreamState resumeStream(Fields& block, const std::string& prefix) {
-    StreamState s;
-    s.codec = static_cast<CodecId>(block.whole(prefix + "Codec", 0, kNoCodec));
-    s.lastTime = block.whole(prefix + "LastTime", kNoTime, kMaxTime);
-    s.frameDuration =
-        static_cast<std::uint32_t>(block.whole(prefix + "FrameDuration", 0, kMaxTime));
-    const std::int64_t header = block.whole(prefix + "SequenceHeader", -1, kMaxPosition);
-    if (header >= 0)
-        s.sequenceHeaderPosition = static_cast<std::uint64_t>(header);
-    return s;
-}
+// Reads the private block's slots, with the same distrust as Fields.
+class Slots {
+public:
+    explicit Slots(const std::vector<double>& numbers) : numbers_(numbers) {}
+
+    bool ok() const { return ok_; }
+
+    std::int64_t whole(std::size_t slot, std::int64_t lo, std::int64_t hi) {
+        const auto v = wholeNumber(numbers_[slot], lo, hi);
+        ok_ = ok_ && v.has_value();
+        return v.value_or(lo);
+    }
+    StreamState stream(std::size_t first) {
+        StreamState s;
+        s.codec = static_cast<CodecId>(whole(first, 0, kNoCodec));
+        s.lastTime = whole(first + 1, kNoTime, kMaxTime);
+        s.frameDuration = static_cast<std::uint32_t>(whole(first + 2, 0, kMaxTime));
+        const std::int64_t header = whole(first + 3, -1, kMaxPosition);
+        if (header >= 0)
+            s.sequenceHeaderPosition = static_cast<std::uint64_t>(header);
+        return s;
+    }
+
+private:
+    const std::vector<double>& numbers_;
+    bool ok_ = true;
+};
 
 } // namespace
 
 Bytes metadataBody(const OutputState& state, std::uint64_t fileSize,
                    std::optional<std::uint32_t> padding) {
+    if (padding)
+        *padding = (*padding + kAmfNumber - 1) / kAmfNumber * kAmfNumber;
     // The body's size does not depend on the numbers in it, so one trial run gives datasize,
     // which counts the onMetaData tag itself.
     const std::size_t size = encode(describe(state, fileSize, 0, padding)).size();
@@ -185,7 +204,8 @@ Bytes metadataBody(const OutputState& state, std::uint64_t fileSize,
 std::optional<Bytes> metadataBodyOfSize(const OutputState& state, std::uint64_t fileSize,
                                         std::size_t size) {
     const std::size_t bare = metadataBody(state, fileSize, 0).size();
-    if (bare > size)
+    // The index grows by two numbers a keyframe, so the room left is always whole numbers.
+    if (bare > size || (size - bare) % kAmfNumber != 0)
         return std::nullopt;
     return metadataBody(state, fileSize, static_cast<std::uint32_t>(size - bare));
 }
@@ -196,19 +216,20 @@ std::optional<OutputState> resumeFromMetadata(std::span<const std::uint8_t> body
         return std::nullopt;
     auto meta = amf0::read(body, pos);
     const Value* block = meta ? meta->find(kPrivateKey) : nullptr;
-    if (!block || block->type != amf0::Type::Object)
+    if (!block || block->type != amf0::Type::StrictArray || !block->elements.empty() ||
+        block->numbers.size() < kSlots)
         return std::nullopt;
-    Fields own(*block);
+    Slots own(block->numbers);
     Fields standard(*meta);
-    if (own.whole("version", 0, kMaxTime) != kPrivateVersion)
+    if (own.whole(kVersion, 0, kMaxTime) != kPrivateVersion)
         return std::nullopt;
 
     OutputState s;
-    s.video = resumeStream(own, "video");
-    s.audio = resumeStream(own, "audio");
-    s.scriptLastTime = own.whole("scriptLastTime", kNoTime, kMaxTime);
-    s.lastOffset = own.whole("lastOffset", -kMaxTime, kMaxTime);
-    s.tailPosition = static_cast<std::uint64_t>(own.whole("tailPosition", 0, kMaxPosition));
+    s.video = own.stream(kVideo);
+    s.audio = own.stream(kAudio);
+    s.scriptLastTime = own.whole(kScriptLastTime, kNoTime, kMaxTime);
+    s.lastOffset = own.whole(kLastOffset, -kMaxTime, kMaxTime);
+    s.tailPosition = static_cast<std::uint64_t>(own.whole(kTailPosition, 0, kMaxPosition));
     s.position = static_cast<std::uint64_t>(standard.whole("filesize", 0, kMaxPosition));
     s.videoBytes = static_cast<std::uint64_t>(standard.whole("videosize", 0, kMaxPosition));
     s.audioBytes = static_cast<std::uint64_t>(standard.whole("audiosize", 0, kMaxPosition));

@@ -4,19 +4,16 @@
 // itself, a keyframe index, and (for files that are to grow by appending) a private block that
 // lets a later run pick up where this one stopped.
 //
-// Reserved room. A file that is to grow in place carries, as the last key of onMetaData:
+// Reserved room. A file that is to grow in place carries, as the last key of onMetaData, an
+// array of numbers (players neither show nor copy array elements, as they do named fields):
 //
-//   tessellink: { version, videoCodec, videoLastTime, videoFrameDuration,
-//                 videoSequenceHeader (its tag's position), the same four for audio,
-//                 scriptLastTime, lastOffset, tailPosition,
-//                 padding: [0, 0, ...], paddingEnd: "   " }
+//   tessellink: [version, video codec, last time, frame duration, sequence header position,
+//                the same four for audio, script last time, last offset, tail position,
+//                0, 0, 0, ...]
 //
 // Appending rewrites the onMetaData body where it stands, at exactly its old size: every new
-// keyframe adds two numbers (18 bytes) to the index, and the padding gives up as many. Zeros
-// take 9 bytes each and the string up to 8 spaces, so the room is sized to the byte; when it
-// cannot absorb the growth, the file is rewritten with new room.
-
-#include "flv/output_state.h"
+// keyframe adds two numbers (18 bytes) to the index, and the zeros at the end give up as many.
+// When they run out, the file is rewritten with new room.
 
 #include <cstdint>
 #include <optional>
