@@ -15,8 +15,11 @@
 // keyframe adds two numbers (18 bytes) to the index, and the zeros at the end give up as many.
 // When they run out, the file is rewritten with new room.
 
+#include "flv/output_state.h"
+
 #include <cstdint>
 #include <optional>
+#include <span>
 
 namespace tl::flv {
 
