@@ -60,8 +60,10 @@ struct Splicer::Input {
     std::int64_t lastVideoFrame = kNoTime;
     std::int64_t lastAudioFrame = kNoTime;
     bool warnedBackwards = false;
-    bool videoDiffers = false;
-    bool audioDiffers = false;
+    CodecId videoCodec = kNoCodec; // as the input's first tags name them
+    CodecId audioCodec = kNoCodec;
+    bool warnedStrayVideo = false;
+    bool warnedStrayAudio = false;
     std::string refusal;          // why this input cannot be joined, when it cannot
     bool atEnd = false;           // all tags read; the pending end markers are being written
     std::vector<Tag> pendingEnds; // end markers not yet known to end the output
@@ -120,32 +122,46 @@ void Splicer::add(const std::filesystem::path& input, bool last, TagSink* sink) 
     state_.lastOffset = in.offset;
 }
 
-void Splicer::checkCodec(Input& in, StreamState& stream, CodecId codec, const char* kind) {
-    if (stream.codec == kNoCodec) {
-        stream.codec = codec;
-        stream.codecSource = in.path;
-        return;
-    }
-    if (stream.codec == codec)
-        return;
-    const bool isVideo = std::string_view(kind) == "video";
+bool Splicer::checkCodec(Input& in, const Tag& tag, CodecId codec, bool isVideo) {
+    StreamState& stream = isVideo ? state_.video : state_.audio;
+    CodecId& own = isVideo ? in.videoCodec : in.audioCodec;
+    const char* kind = isVideo ? "video" : "audio";
     const auto name = isVideo ? videoCodecName : audioCodecName;
+    if (own != kNoCodec) {
+        // The input's first tag settled its codec. A later one that names another is damage far
+        // more often than a real switch, and no decoder of the stream could use it.
+        if (codec == own || options_.force)
+            return true;
+        bool& warned = isVideo ? in.warnedStrayVideo : in.warnedStrayAudio;
+        if (!warned)
+            options_.warn(quoted(in.path) + ": the " + kind + " tag at offset " +
+                          std::to_string(tag.position) + " names " + name(codec) + " among " +
+                          name(own) + " (damaged?); such tags are dropped");
+        warned = true;
+        return false;
+    }
+    own = codec;
+    if (stream.codec == kNoCodec || stream.codec == codec) {
+        if (stream.codec == kNoCodec)
+            stream.codecSource = in.path;
+        stream.codec = codec;
+        return true;
+    }
     const std::string difference = std::string("the ") + kind + " codec differs (" +
                                    name(stream.codec) + " in " + quoted(stream.codecSource) + ", " +
                                    name(codec) + " in " + quoted(in.path) + ")";
     if (!options_.force) {
         // Said once the whole input is read, so one message names every difference.
-        if (!(isVideo ? in.videoDiffers : in.audioDiffers))
-            in.refusal += (in.refusal.empty() ? "cannot join " + quoted(stream.codecSource) +
-                                                    " and " + quoted(in.path) + ": "
-                                              : std::string(", and ")) +
-                          difference;
-        (isVideo ? in.videoDiffers : in.audioDiffers) = true;
-        return;
+        in.refusal += (in.refusal.empty() ? "cannot join " + quoted(stream.codecSource) + " and " +
+                                                quoted(in.path) + ": "
+                                          : std::string(", and ")) +
+                      difference;
+        return true;
     }
     options_.warn(difference + "; joined anyway because of --force");
     stream.codec = codec;
     stream.codecSource = in.path;
+    return true;
 }
 
 void Splicer::addTag(Input& in, const Tag& tag, TagSink* sink) {
@@ -176,8 +192,8 @@ void Splicer::addTag(Input& in, const Tag& tag, TagSink* sink) {
                                             : in.reader.bodyPrefix(tag, kMediaPrefixSize);
     const VideoTag video = isVideo ? parseVideoTag(prefix) : VideoTag{};
     const MediaTag info = isVideo ? MediaTag(video) : MediaTag(parseAudioTag(prefix));
-    if (info.codec != kNoCodec)
-        checkCodec(in, stream, info.codec, isVideo ? "video" : "audio");
+    if (info.codec != kNoCodec && !checkCodec(in, tag, info.codec, isVideo))
+        return;
 
     if (info.role == PacketRole::EndOfSequence && !in.atEnd) {
         // A decoder told to stop would not play what follows, so an end marker is kept only

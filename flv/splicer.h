@@ -56,7 +56,9 @@ private:
     void addTag(Input& in, const Tag& tag, TagSink* sink);
     void takeMetadata(Input& in, const Tag& tag);
     void put(Input& in, const Tag& tag, std::int64_t time, TagSink* sink, bool endMarker);
-    void checkCodec(Input& in, StreamState& stream, CodecId codec, const char* kind);
+    // Settles the input's codec from its first tags and compares it with the output's; false
+    // for a later tag that contradicts it, which is dropped.
+    bool checkCodec(Input& in, const Tag& tag, CodecId codec, bool isVideo);
     std::int64_t offsetFor(std::int64_t earliest) const;
 
     OutputState& state_;

@@ -176,6 +176,22 @@ TEST_F(Join, PassesTagsItCannotReadThroughUntouched) {
     EXPECT_EQ(tags.back().time, 130u);
 }
 
+TEST_F(Join, DropsATagThatContradictsTheCodecOfItsInput) {
+    FlvBuilder damaged(videoInput({0, 40}).bytes());
+    damaged.tag(TagType::Video, 80, {0x1A, 0xFF, 0xFF}).avcFrame(120, false);
+    const auto path = save("damaged.flv", damaged);
+    EXPECT_EQ(frameTimes(joined({path})), (std::vector<std::uint32_t>{0, 40, 120}));
+    const auto tags = readTags(out);
+    EXPECT_EQ(std::count_if(tags.begin(), tags.end(), [](const ReadTag& t) { return t.type == 9; }),
+              4)
+        << "configuration and three frames";
+    EXPECT_TRUE(warned("offset")) << testing::PrintToString(warnings);
+
+    JoinOptions force; // the user asked for mixed codecs: nothing is dropped
+    force.force = true;
+    EXPECT_EQ(joined({path}, force).size(), tags.size() + 1);
+}
+
 TEST_F(Join, KeepsEndOfSequenceOnlyAtTheVeryEnd) {
     auto a = videoInput({0, 40});
     a.avcEnd(40);
