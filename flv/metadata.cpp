@@ -16,13 +16,14 @@ constexpr double kPrivateVersion = 1;
 constexpr std::uint32_t kAmfNumber = 9;
 
 // The private block is one array of numbers: named fields would show up as tags in players and
-// be carried along by remuxers, the elements of an array are not. Each stream has four slots in
+// be carried along by remuxers, the elements of an array are not. Each stream has five slots in
 // a row, from kVideo and kAudio; the room follows the last slot as zeros.
+constexpr std::size_t kStreamSlots = 5;
 enum Slot : std::size_t {
     kVersion,
     kVideo,
-    kAudio = kVideo + 4,
-    kScriptLastTime = kAudio + 4,
+    kAudio = kVideo + kStreamSlots,
+    kScriptLastTime = kAudio + kStreamSlots,
     kLastOffset,
     kTailPosition,
     kSlots,
@@ -39,7 +40,8 @@ void appendStream(std::vector<double>& slots, const StreamState& s) {
     const bool hasHeader = !s.sequenceHeader.empty();
     slots.insert(slots.end(), {static_cast<double>(s.codec), static_cast<double>(s.lastTime),
                                static_cast<double>(s.frameDuration),
-                               hasHeader ? static_cast<double>(s.sequenceHeaderPosition) : -1});
+                               hasHeader ? static_cast<double>(s.sequenceHeaderPosition) : -1,
+                               static_cast<double>(s.latestPresentation)});
 }
 
 // `paddingBytes` is a whole number of AMF numbers.
@@ -181,6 +183,8 @@ public:
         const std::int64_t header = whole(first + 3, -1, kMaxPosition);
         if (header >= 0)
             s.sequenceHeaderPosition = static_cast<std::uint64_t>(header);
+        // Composition times are signed 24-bit, so a picture may be shown before its timestamp.
+        s.latestPresentation = whole(first + 4, kNoTime - 0x800000, kMaxTime + 0x800000);
         return s;
     }
 

@@ -24,6 +24,8 @@ struct StreamState {
     std::uint64_t sequenceHeaderPosition = 0; // where its tag starts in the output
     std::int64_t lastTime = kNoTime;
     std::uint32_t frameDuration = 0; // the last step between two frames, when known
+    // The latest time a frame is shown at: its timestamp plus its composition time offset.
+    std::int64_t latestPresentation = kNoTime;
 
     bool present() const { return lastTime != kNoTime; }
     // Where the next input may start for this stream: after its last frame has played.

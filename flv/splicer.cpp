@@ -20,30 +20,33 @@ void keepMin(std::optional<std::int64_t>& current, std::int64_t value) {
     current = current ? std::min(*current, value) : value;
 }
 
-PacketRole roleOf(TagReader& reader, const Tag& tag) {
-    const auto prefix = reader.bodyPrefix(tag, kMediaPrefixSize);
-    if (tag.header.is(TagType::Video))
-        return parseVideoTag(prefix).role;
-    if (tag.header.is(TagType::Audio))
-        return parseAudioTag(prefix).role;
-    return PacketRole::Other;
-}
-
-// The earliest frame timestamp of an input. Files are interleaved by time, so the first frames
-// of every stream lie among the first few dozen tags. Sequence headers and script tags often
-// say 0 whatever the frames say, so they count only when there are no frames at all.
-std::optional<std::int64_t> earliestTime(const std::filesystem::path& path) {
+// Where an input starts, from its first few dozen tags: files are interleaved by time, so the
+// first frames of every stream lie among them. Sequence headers and script tags often say 0
+// whatever the frames say, so they count only when there are no frames at all.
+InputStart probeStart(const std::filesystem::path& path) {
     InputFile file(path, SpliceOptions::kScanWindow);
     TagReader reader(file, [](const std::string&) {});
     std::optional<std::int64_t> frames;
     std::optional<std::int64_t> any;
+    InputStart start;
     Tag tag;
     for (int i = 0; i < kProbeTags && reader.next(tag); ++i) {
         keepMin(any, tag.header.timestamp);
-        if (roleOf(reader, tag) == PacketRole::Frame)
+        const auto prefix = reader.bodyPrefix(tag, kMediaPrefixSize);
+        if (tag.header.is(TagType::Video)) {
+            const VideoTag video = parseVideoTag(prefix);
+            if (video.role == PacketRole::Frame) {
+                keepMin(frames, tag.header.timestamp);
+                keepMin(start.videoPresentation,
+                        std::int64_t{tag.header.timestamp} + video.compositionTime);
+            }
+        } else if (tag.header.is(TagType::Audio) &&
+                   parseAudioTag(prefix).role == PacketRole::Frame) {
             keepMin(frames, tag.header.timestamp);
+        }
     }
-    return frames ? frames : any;
+    start.earliest = frames ? frames : any;
+    return start;
 }
 
 } // namespace
@@ -80,9 +83,24 @@ void CopyingSink::put(TagReader& reader, const Tag& tag, const TagHeader& out) {
 Splicer::Splicer(OutputState& state, SpliceOptions options)
     : state_(state), options_(std::move(options)) {}
 
-std::int64_t Splicer::offsetFor(std::int64_t earliest) const {
+std::int64_t Splicer::offsetFor(const InputStart& start) const {
+    const std::int64_t earliest = *start.earliest;
     if (state_.empty())
         return -earliest;
+    std::int64_t offset = decodeOffsetFor(earliest);
+    // No picture may be shown before the last one shown so far has had its time. With
+    // B-frames, an input cut inside a group of pictures ends with a picture shown well after
+    // its last decoded one.
+    const StreamState& video = state_.video;
+    if (video.latestPresentation != kNoTime && start.videoPresentation) {
+        const std::int64_t shownUntil =
+            video.latestPresentation + std::max<std::uint32_t>(video.frameDuration, 1);
+        offset = std::max(offset, shownUntil - *start.videoPresentation);
+    }
+    return offset;
+}
+
+std::int64_t Splicer::decodeOffsetFor(std::int64_t earliest) const {
     const std::int64_t end = state_.end();
     if (state_.lastOffset) {
         // Segments cut from one recording already carry the right timestamps; moving them to
@@ -99,16 +117,16 @@ std::int64_t Splicer::offsetFor(std::int64_t earliest) const {
 void Splicer::add(const std::filesystem::path& input, bool last, TagSink* sink) {
     InputFile file(input, options_.window);
     TagReader reader(file, options_.warn);
-    const auto earliest = earliestTime(input);
-    if (!earliest) {
+    const InputStart start = probeStart(input);
+    if (!start.earliest) {
         options_.warn(quoted(input) + " holds no tags; nothing of it is joined");
         return;
     }
     Input in(input, reader);
     in.last = last;
     in.keepMetadata = state_.empty() && !state_.userMetadata;
-    in.offset = offsetFor(*earliest);
-    in.floor = *earliest + in.offset;
+    in.offset = offsetFor(start);
+    in.floor = *start.earliest + in.offset;
     Tag tag;
     while (reader.next(tag)) {
         addTag(in, tag, sink);
@@ -230,6 +248,8 @@ void Splicer::addTag(Input& in, const Tag& tag, TagSink* sink) {
         if (lastFrame != kNoTime && time > lastFrame)
             stream.frameDuration = static_cast<std::uint32_t>(time - lastFrame);
         lastFrame = time;
+        stream.latestPresentation =
+            std::max(stream.latestPresentation, time + video.compositionTime);
         if (isVideo) {
             state_.lastVideoFrameIsKey = video.keyframe;
             if (video.keyframe)

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 namespace tl::flv {
 
@@ -40,6 +41,12 @@ struct SpliceOptions {
     static constexpr std::size_t kScanWindow = 4096;
 };
 
+// Where an input starts: its earliest frame, and the earliest time one of its pictures is shown.
+struct InputStart {
+    std::optional<std::int64_t> earliest; // empty: the input holds no tags
+    std::optional<std::int64_t> videoPresentation;
+};
+
 // Adds inputs, one after the other, to an output described by an OutputState. It decides what
 // happens to each tag: where its timestamp goes, whether a sequence header or end marker is
 // needed, and refuses codecs that do not match. The same decisions come out for the same
@@ -59,7 +66,8 @@ private:
     // Settles the input's codec from its first tags and compares it with the output's; false
     // for a later tag that contradicts it, which is dropped.
     bool checkCodec(Input& in, const Tag& tag, CodecId codec, bool isVideo);
-    std::int64_t offsetFor(std::int64_t earliest) const;
+    std::int64_t offsetFor(const InputStart& start) const;
+    std::int64_t decodeOffsetFor(std::int64_t earliest) const;
 
     OutputState& state_;
     SpliceOptions options_;

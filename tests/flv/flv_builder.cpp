@@ -45,11 +45,12 @@ FlvBuilder& FlvBuilder::avcConfig(std::uint32_t time, std::uint8_t variant) {
     return tag(TagType::Video, time, {0x17, 0, 0, 0, 0, 1, 0x64, 0, variant});
 }
 
-FlvBuilder& FlvBuilder::avcFrame(std::uint32_t time, bool key, std::size_t size) {
+FlvBuilder& FlvBuilder::avcFrame(std::uint32_t time, bool key, std::size_t size,
+                                 std::int32_t compositionTime) {
     Bytes body(std::max<std::size_t>(size, 5), static_cast<std::uint8_t>(time));
-    std::fill_n(body.begin(), 5, 0);
     body[0] = key ? 0x17 : 0x27;
     body[1] = 1;
+    storeU24(&body[2], static_cast<std::uint32_t>(compositionTime) & 0xFFFFFF);
     return tag(TagType::Video, time, body);
 }
 

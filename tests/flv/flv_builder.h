@@ -25,7 +25,8 @@ public:
     FlvBuilder& script(const std::string& name, const amf0::Value& value, std::uint32_t time);
     // AVC: a configuration record, coded frames (key or not), the end-of-sequence marker.
     FlvBuilder& avcConfig(std::uint32_t time, std::uint8_t variant = 1);
-    FlvBuilder& avcFrame(std::uint32_t time, bool key, std::size_t size = 40);
+    FlvBuilder& avcFrame(std::uint32_t time, bool key, std::size_t size = 40,
+                         std::int32_t compositionTime = 0);
     FlvBuilder& avcEnd(std::uint32_t time);
     // AAC: an AudioSpecificConfig and raw frames.
     FlvBuilder& aacConfig(std::uint32_t time, std::uint8_t variant = 1);

@@ -75,6 +75,24 @@ TEST_F(Join, KeepsTheSkewBetweenAudioAndVideoOfEachInput) {
     EXPECT_EQ(video[5], 10u + 4 * 40 + 40) << "starts where the first input's last frame ends";
 }
 
+TEST_F(Join, ShowsNoPictureOfAnInputBeforeTheLastOneOfTheInputBefore) {
+    // Cut inside a group of pictures: its last decoded frame is shown at 40 + 200.
+    FlvBuilder cut(false, true);
+    cut.avcConfig(0).avcFrame(0, true, 40, 80).avcFrame(40, false, 40, 200);
+    FlvBuilder whole(false, true);
+    whole.avcConfig(0).avcFrame(0, true, 40, 80).avcFrame(40, false, 40, 80);
+    const auto tags = joined({save("cut.flv", cut), save("whole.flv", whole)});
+    // By timestamps alone the second input would start at 80 and show its first picture at
+    // 160, before the cut one's last (240, shown for 40).
+    EXPECT_EQ(frameTimes(tags), (std::vector<std::uint32_t>{0, 40, 200, 240}));
+
+    // Whole groups need no such gap: the pictures of the next input follow on their own.
+    FlvBuilder closed(false, true);
+    closed.avcConfig(0).avcFrame(0, true, 40, 80).avcFrame(40, false, 40, 80);
+    EXPECT_EQ(frameTimes(joined({save("closed.flv", closed), dir / "whole.flv"})),
+              (std::vector<std::uint32_t>{0, 40, 80, 120}));
+}
+
 TEST_F(Join, HoldsTimestampsThatGoBackLevelAndSaysSo) {
     const auto tags = joined({save("a.flv", videoInput({0, 80, 40, 120}))});
     EXPECT_EQ(frameTimes(tags), (std::vector<std::uint32_t>{0, 80, 80, 120}));
