@@ -64,7 +64,10 @@ TEST_F(Append, AChainOfAppendsEqualsOneJoinAndEveryStepIsComplete) {
         .avcEnd(320);
     const std::vector<std::filesystem::path> inputs{
         save("a.flv", first), save("b.flv", avInput(50000, 1, true)),
-        save("c.flv", avInput(0, 2, true).script("onCuePoint", Value::makeObject({}), 30)),
+        // Ends on a picture shown long after it is decoded, as if cut inside a group.
+        save("c.flv", avInput(0, 2, true)
+                          .avcFrame(330, false, 40, 400)
+                          .script("onCuePoint", Value::makeObject({}), 30)),
         save("d.flv", avInput(7, 2, false))};
 
     std::filesystem::copy_file(inputs[0], run);
