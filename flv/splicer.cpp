@@ -32,6 +32,8 @@ InputStart probeStart(const std::filesystem::path& path) {
     Tag tag;
     for (int i = 0; i < kProbeTags && reader.next(tag); ++i) {
         keepMin(any, tag.header.timestamp);
+        if (tag.header.filtered)
+            continue; // an encrypted body tells nothing
         const auto prefix = reader.bodyPrefix(tag, kMediaPrefixSize);
         if (tag.header.is(TagType::Video)) {
             const VideoTag video = parseVideoTag(prefix);
