@@ -113,6 +113,7 @@ void appendInPlace(const std::filesystem::path& target, const std::filesystem::p
         Splicer(state, copy).add(input, true, &sink);
         if (state.position != expectedEnd || writer.position() != expectedEnd)
             throw Error(quoted(input) + " changed while it was being appended");
+        options.progress(1.0);
         FileHeader header;
         header.hasVideo = state.video.present();
         header.hasAudio = state.audio.present();
@@ -147,7 +148,6 @@ AppendResult append(const std::filesystem::path& target, const std::filesystem::
         Splicer(plan, scan).add(input, true, nullptr);
         if (auto metadata = metadataBodyOfSize(plan, plan.position, resumed->metadata.size())) {
             appendInPlace(target, input, *resumed, *metadata, plan.position, options);
-            options.progress(1.0);
             return AppendResult::InPlace;
         }
     }

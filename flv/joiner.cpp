@@ -105,8 +105,8 @@ void detail::writeJoined(const std::vector<std::filesystem::path>& inputs,
     if (written.position != plan.position || writer.position() != plan.position ||
         written.keyframes.size() != plan.keyframes.size())
         throw Error("the inputs changed while they were being joined; nothing was written");
+    options.progress(1.0); // before the commit: whatever it throws still leaves nothing behind
     pending.commit();
-    options.progress(1.0);
 }
 
 } // namespace tl::flv

@@ -2,6 +2,7 @@
 // running result in place for the merge script.
 
 #include <CLI/CLI.hpp>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -21,6 +22,12 @@
 namespace {
 
 constexpr const char* kProgram = "tessellink-join";
+
+volatile std::sig_atomic_t interrupted = 0;
+
+extern "C" void onInterrupt(int) {
+    interrupted = 1;
+}
 
 // A one-line percentage on a terminal, redrawn only when the number changes.
 class ProgressLine {
@@ -88,24 +95,33 @@ int main(int argc, char** argv) {
         if (!quiet)
             std::cerr << kProgram << ": warning: " << message << '\n';
     };
-    ProgressLine progress(!quiet && isatty(fileno(stderr)));
+    ProgressLine line(!quiet && isatty(fileno(stderr)));
+    // Ctrl-C ends the run through the library's own failure path, which removes a half-written
+    // output and puts a target grown in place back as it was.
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+    const auto progress = [&line](double fraction) {
+        if (interrupted)
+            throw tl::flv::Error("interrupted; nothing was written or changed");
+        line(fraction);
+    };
     try {
         if (!output.empty()) {
             tl::flv::JoinOptions options;
             options.force = force;
             options.warn = warn;
-            options.progress = std::ref(progress);
+            options.progress = progress;
             tl::flv::join({inputs.begin(), inputs.end()}, output, options);
         } else {
             tl::flv::AppendOptions options;
             options.force = force;
             options.warn = warn;
-            options.progress = std::ref(progress);
+            options.progress = progress;
             for (const auto& input : inputs)
                 tl::flv::append(target, input, options);
         }
     } catch (const std::exception& e) {
-        progress.finish();
+        line.finish();
         std::cerr << kProgram << ": " << e.what() << '\n';
         return 1;
     }

@@ -140,6 +140,23 @@ TEST_F(Append, AFailedAppendPutsTheTargetBackByteForByte) {
     expectComplete();
 }
 
+TEST_F(Append, AnInterruptionHalfwayPutsTheTargetBack) {
+    // The command line stops a run by throwing from its progress callback.
+    const auto big = save("big.flv", FlvBuilder().avcConfig(0).avStream(0, 2000, 40, 25, 0));
+    std::filesystem::copy_file(big, run);
+    ASSERT_EQ(grow(big), AppendResult::Rewritten);
+    const Bytes before = readFile(run);
+    AppendOptions options;
+    int calls = 0;
+    options.progress = [&calls](double) {
+        if (++calls == 1000)
+            throw Error("interrupted");
+    };
+    EXPECT_THROW(append(run, big, options), Error);
+    EXPECT_GE(calls, 1000) << "stopped halfway, not before it began";
+    EXPECT_EQ(readFile(run), before);
+}
+
 TEST_F(Append, AFileWrittenWithoutRoomIsRewrittenOnceThenGrowsInPlace) {
     const auto a = save("a.flv", avInput(0, 1, false));
     join({a, a}, run, {});

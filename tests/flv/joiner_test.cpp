@@ -366,6 +366,17 @@ TEST_F(Join, RefusesBadInputsAndLeavesNothingBehind) {
               (std::vector<std::string>{"empty.flv", "folder.flv", "good.flv", "text.flv"}));
 }
 
+TEST_F(Join, AnInterruptionHalfwayLeavesNoOutput) {
+    const auto a = save("a.flv", FlvBuilder().avcConfig(0).avStream(0, 400, 40, 10, 0));
+    JoinOptions options;
+    options.progress = [](double done) {
+        if (done > 0.5)
+            throw Error("interrupted");
+    };
+    EXPECT_THROW(join({a, a}, out, options), Error);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"a.flv"}));
+}
+
 TEST_F(Join, AFullDiskLeavesNoOutput) {
     const auto a = save("a.flv", FlvBuilder().avcConfig(0).avStream(0, 400, 40, 10, 0));
     try {
