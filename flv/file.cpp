@@ -8,6 +8,10 @@
 #include <random>
 #include <system_error>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 namespace tl::flv {
 
 namespace {
@@ -61,13 +65,28 @@ InputFile::InputFile(std::filesystem::path path, std::size_t window)
 std::size_t InputFile::readAt(std::uint64_t pos, std::uint8_t* out, std::size_t len,
                               std::size_t need) {
     errno = 0;
+    std::size_t got = 0;
+#ifdef _WIN32
     if (need > len || !seekFile(file_.get(), pos))
         throw Error("cannot read " + quoted(path_) + ": " + systemReason(errno));
-    const std::size_t got = std::fread(out, 1, len, file_.get());
-    if (got < need)
-        throw Error("cannot read " + quoted(path_) + ": " +
-                    (std::ferror(file_.get()) ? systemReason(errno)
-                                              : std::string("the file got shorter while reading")));
+    got = std::fread(out, 1, len, file_.get());
+    const bool failed = std::ferror(file_.get()) != 0;
+#else
+    // One call instead of a seek and a read: a header-only scan makes thousands of these.
+    bool failed = need > len;
+    while (!failed && got < len) {
+        const ssize_t n =
+            ::pread(::fileno(file_.get()), out + got, len - got, static_cast<off_t>(pos + got));
+        failed = n < 0 && errno != EINTR;
+        if (n == 0)
+            break;
+        got += n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+#endif
+    if (failed || got < need)
+        throw Error(
+            "cannot read " + quoted(path_) + ": " +
+            (failed ? systemReason(errno) : std::string("the file got shorter while reading")));
     return got;
 }
 
