@@ -1,0 +1,112 @@
+#include "flv/joiner.h"
+
+#include "flv/file.h"
+#include "flv/metadata.h"
+#include "flv/splicer.h"
+#include "flv/writer.h"
+
+#include <limits>
+#include <stdexcept>
+
+namespace tl::flv {
+
+namespace {
+
+void shiftPositions(OutputState& state, std::uint64_t by) {
+    state.position += by;
+    state.tailPosition += by;
+    state.video.sequenceHeaderPosition += by;
+    state.audio.sequenceHeaderPosition += by;
+    for (Keyframe& k : state.keyframes)
+        k.position += by;
+}
+
+// The bytes the keyframe index takes in onMetaData: two AMF numbers per keyframe.
+std::uint32_t indexBytes(const OutputState& state) {
+    constexpr std::size_t kAmfNumber = 9;
+    return static_cast<std::uint32_t>(std::min<std::size_t>(
+        state.keyframes.size() * 2 * kAmfNumber, std::numeric_limits<std::uint32_t>::max()));
+}
+
+std::uint64_t metadataTagSize(std::size_t body) {
+    return TagHeader::kSize + body + TagHeader::kTrailerSize;
+}
+
+} // namespace
+
+void refuseOverwritingAnInput(const std::vector<std::filesystem::path>& inputs,
+                              const std::filesystem::path& output) {
+    std::error_code ec;
+    if (!std::filesystem::exists(output, ec))
+        return;
+    for (const auto& input : inputs)
+        if (std::filesystem::equivalent(input, output, ec))
+            throw Error("the output " + quoted(output) + " is one of the inputs; choose another");
+}
+
+void join(const std::vector<std::filesystem::path>& inputs, const std::filesystem::path& output,
+          const JoinOptions& options) {
+    refuseOverwritingAnInput(inputs, output);
+    detail::writeJoined(inputs, output, options);
+}
+
+void detail::writeJoined(const std::vector<std::filesystem::path>& inputs,
+                         const std::filesystem::path& output, const JoinOptions& options) {
+    if (inputs.empty())
+        throw Error("nothing to join: no input files");
+
+    // Plan: every decision, and so every position the metadata has to name, before writing.
+    OutputState plan;
+    SpliceOptions scan{options.force, options.warn, [](std::uint64_t) {},
+                       SpliceOptions::kScanWindow};
+    Splicer planner(plan, scan);
+    std::uint64_t totalInput = 0;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        planner.add(inputs[i], i + 1 == inputs.size(), nullptr);
+        totalInput += std::filesystem::file_size(inputs[i]);
+    }
+    std::optional<std::uint32_t> room = options.reservedRoom;
+    if (room)
+        room = std::max<std::uint32_t>(*room, indexBytes(plan));
+    const std::size_t metadataSize = metadataBody(plan, 0, room).size();
+    const std::uint64_t dataStart =
+        FileHeader::kSizeWithFirstTagSize + metadataTagSize(metadataSize);
+    shiftPositions(plan, dataStart);
+    const Bytes metadata = metadataBody(plan, plan.position, room);
+    if (metadata.size() != metadataSize)
+        throw std::logic_error("onMetaData changed size with its values");
+
+    PendingFile pending(output);
+    TagWriter writer(pending.file());
+    FileHeader header;
+    header.hasVideo = plan.video.present();
+    header.hasAudio = plan.audio.present();
+    writer.writeFileHeader(header);
+    TagHeader metadataHeader;
+    metadataHeader.type = static_cast<std::uint8_t>(TagType::Script);
+    metadataHeader.dataSize = static_cast<std::uint32_t>(metadata.size());
+    writer.writeTag(metadataHeader, metadata);
+
+    OutputState written;
+    written.position = dataStart;
+    std::uint64_t done = 0;
+    SpliceOptions copy{options.force, [](const std::string&) {},
+                       [&](std::uint64_t pos) {
+                           options.progress(
+                               static_cast<double>(done + pos) /
+                               static_cast<double>(std::max<std::uint64_t>(totalInput, 1)));
+                       }};
+    Splicer copier(written, copy);
+    CopyingSink sink(writer);
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        copier.add(inputs[i], i + 1 == inputs.size(), &sink);
+        done += std::filesystem::file_size(inputs[i]);
+    }
+    if (written.position != plan.position || writer.position() != plan.position ||
+        written.keyframes.size() != plan.keyframes.size())
+        throw Error("the inputs changed while they were being joined; nothing was written");
+    options.progress(1.0); // before the commit: whatever it throws still leaves nothing behind
+    pending.commit();
+}
+
+} // namespace tl::flv

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "flv/error.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace tl::flv {
+
+struct JoinOptions {
+    bool force = false; // join inputs whose codecs differ
+    // Room kept free in onMetaData so the output can later grow in place; none by default.
+    // The room is at least this many bytes and at least the size of the keyframe index, so the
+    // index can double before the file has to be rewritten again.
+    std::optional<std::uint32_t> reservedRoom;
+    WarningSink warn = [](const std::string&) {};
+    // The share of the work done, from 0 to 1.
+    std::function<void(double)> progress = [](double) {};
+};
+
+// Joins `inputs`, in order, into `output`. The inputs are read twice: once to plan the layout
+// (tag headers only), once to copy. The output appears complete or not at all; on any failure
+// Error is thrown and nothing is left behind.
+void join(const std::vector<std::filesystem::path>& inputs, const std::filesystem::path& output,
+          const JoinOptions& options);
+
+namespace detail {
+// join() without the check that the output is not an input: for rewriting a file from itself
+// through a pending file, which leaves the original untouched until the rename.
+void writeJoined(const std::vector<std::filesystem::path>& inputs,
+                 const std::filesystem::path& output, const JoinOptions& options);
+} // namespace detail
+
+// Throws Error when `output` is the same file as one of `inputs`.
+void refuseOverwritingAnInput(const std::vector<std::filesystem::path>& inputs,
+                              const std::filesystem::path& output);
+
+} // namespace tl::flv

@@ -1,0 +1,268 @@
+#include "flv/metadata.h"
+
+#include "flv/tag.h"
+
+#include <cmath>
+
+namespace tl::flv {
+
+namespace {
+
+using amf0::Property;
+using amf0::Value;
+
+constexpr const char* kPrivateKey = "tessellink";
+constexpr double kPrivateVersion = 1;
+constexpr std::uint32_t kAmfNumber = 9;
+
+// The private block is one array of numbers: named fields would show up as tags in players and
+// be carried along by remuxers, the elements of an array are not. Each stream has five slots in
+// a row, from kVideo and kAudio; the room follows the last slot as zeros.
+constexpr std::size_t kStreamSlots = 5;
+enum Slot : std::size_t {
+    kVersion,
+    kVideo,
+    kAudio = kVideo + kStreamSlots,
+    kScriptLastTime = kAudio + kStreamSlots,
+    kLastOffset,
+    kTailPosition,
+    kSlots,
+};
+
+Value number(double v) {
+    return Value::makeNumber(v);
+}
+Value seconds(std::int64_t ms) {
+    return number(static_cast<double>(ms) / 1000.0);
+}
+
+void appendStream(std::vector<double>& slots, const StreamState& s) {
+    const bool hasHeader = !s.sequenceHeader.empty();
+    slots.insert(slots.end(), {static_cast<double>(s.codec), static_cast<double>(s.lastTime),
+                               static_cast<double>(s.frameDuration),
+                               hasHeader ? static_cast<double>(s.sequenceHeaderPosition) : -1,
+                               static_cast<double>(s.latestPresentation)});
+}
+
+// `paddingBytes` is a whole number of AMF numbers.
+Value privateBlock(const OutputState& s, std::uint32_t paddingBytes) {
+    std::vector<double> slots{kPrivateVersion};
+    appendStream(slots, s.video);
+    appendStream(slots, s.audio);
+    slots.insert(slots.end(), {static_cast<double>(s.scriptLastTime),
+                               static_cast<double>(s.lastOffset.value_or(0)),
+                               static_cast<double>(s.tailPosition)});
+    slots.resize(slots.size() + paddingBytes / kAmfNumber, 0.0);
+    return Value::makeNumberArray(std::move(slots));
+}
+
+Value keyframeIndex(const OutputState& s) {
+    std::vector<double> times;
+    std::vector<double> positions;
+    times.reserve(s.keyframes.size());
+    positions.reserve(s.keyframes.size());
+    for (const Keyframe& k : s.keyframes) {
+        times.push_back(static_cast<double>(k.time) / 1000.0);
+        positions.push_back(static_cast<double>(k.position));
+    }
+    return Value::makeObject({{"times", Value::makeNumberArray(std::move(times))},
+                              {"filepositions", Value::makeNumberArray(std::move(positions))}});
+}
+
+Value describe(const OutputState& s, std::uint64_t fileSize, std::uint64_t dataSize,
+               std::optional<std::uint32_t> paddingBytes) {
+    Value meta = s.userMetadata.value_or(Value::makeEcmaArray({}));
+    meta.type = amf0::Type::EcmaArray;
+    std::erase_if(meta.properties,
+                  [](const Property& p) { return p.key == "keyframes" || p.key == kPrivateKey; });
+    const bool hasVideo = s.video.present();
+    const Keyframe lastKey = s.keyframes.empty() ? Keyframe{} : s.keyframes.back();
+    if (s.pictureSize) {
+        // Players size their picture from these before the first frame; most files have them.
+        if (!meta.find("width"))
+            meta.set("width", number(s.pictureSize->width));
+        if (!meta.find("height"))
+            meta.set("height", number(s.pictureSize->height));
+    }
+    meta.set("duration", seconds(s.end()));
+    meta.set("filesize", number(static_cast<double>(fileSize)));
+    meta.set("datasize", number(static_cast<double>(dataSize)));
+    meta.set("videosize", number(static_cast<double>(s.videoBytes)));
+    meta.set("audiosize", number(static_cast<double>(s.audioBytes)));
+    meta.set("lasttimestamp", seconds(s.lastTimestamp));
+    meta.set("lastkeyframetimestamp", seconds(lastKey.time));
+    meta.set("lastkeyframelocation", number(static_cast<double>(lastKey.position)));
+    meta.set("hasVideo", Value::makeBoolean(hasVideo));
+    meta.set("hasAudio", Value::makeBoolean(s.audio.present()));
+    meta.set("hasMetadata", Value::makeBoolean(true));
+    meta.set("hasKeyframes", Value::makeBoolean(!s.keyframes.empty()));
+    meta.set("canSeekToEnd", Value::makeBoolean(hasVideo && s.lastVideoFrameIsKey));
+    meta.set("keyframes", keyframeIndex(s));
+    if (paddingBytes)
+        meta.set(kPrivateKey, privateBlock(s, *paddingBytes));
+    return meta;
+}
+
+Bytes encode(const Value& meta) {
+    Bytes body;
+    amf0::writeScriptName(body, "onMetaData");
+    amf0::write(body, meta);
+    return body;
+}
+
+std::optional<std::int64_t> wholeNumber(double v, std::int64_t lo, std::int64_t hi) {
+    if (!(v >= static_cast<double>(lo)) || !(v <= static_cast<double>(hi)) || v != std::floor(v))
+        return std::nullopt;
+    return static_cast<std::int64_t>(v);
+}
+
+// Milliseconds stored as seconds.
+std::optional<std::int64_t> millisOf(double seconds) {
+    if (!(seconds >= 0) || !(seconds <= 3e6))
+        return std::nullopt;
+    return std::llround(seconds * 1000.0);
+}
+
+// Reads values back out of metadata that anybody could have edited: a value that is missing,
+// fractional or out of range spoils the lot, and the caller rewrites the file instead of
+// trusting it.
+class Fields {
+public:
+    explicit Fields(const Value& object) : object_(object) {}
+
+    bool ok() const { return ok_; }
+
+    std::int64_t whole(std::string_view key, std::int64_t lo, std::int64_t hi) {
+        const Value* v = number(key);
+        return check(v ? wholeNumber(v->number, lo, hi) : std::nullopt, lo);
+    }
+    std::int64_t millis(std::string_view key) {
+        const Value* v = number(key);
+        return check(v ? millisOf(v->number) : std::nullopt, 0);
+    }
+    bool boolean(std::string_view key) {
+        const Value* v = object_.find(key);
+        ok_ = ok_ && v && v->type == amf0::Type::Boolean;
+        return v && v->boolean;
+    }
+
+private:
+    const Value* number(std::string_view key) const {
+        const Value* v = object_.find(key);
+        return v && v->type == amf0::Type::Number ? v : nullptr;
+    }
+    std::int64_t check(std::optional<std::int64_t> v, std::int64_t fallback) {
+        ok_ = ok_ && v.has_value();
+        return v.value_or(fallback);
+    }
+
+    const Value& object_;
+    bool ok_ = true;
+};
+
+constexpr std::int64_t kMaxPosition = std::int64_t{1} << 53;
+constexpr std::int64_t kMaxTime = 0x7FFFFFFF;
+
+// Reads the private block's slots, with the same distrust as Fields.
+class Slots {
+public:
+    explicit Slots(const std::vector<double>& numbers) : numbers_(numbers) {}
+
+    bool ok() const { return ok_; }
+
+    std::int64_t whole(std::size_t slot, std::int64_t lo, std::int64_t hi) {
+        const auto v = wholeNumber(numbers_[slot], lo, hi);
+        ok_ = ok_ && v.has_value();
+        return v.value_or(lo);
+    }
+    StreamState stream(std::size_t first) {
+        StreamState s;
+        s.codec = static_cast<CodecId>(whole(first, 0, kNoCodec));
+        s.lastTime = whole(first + 1, kNoTime, kMaxTime);
+        s.frameDuration = static_cast<std::uint32_t>(whole(first + 2, 0, kMaxTime));
+        const std::int64_t header = whole(first + 3, -1, kMaxPosition);
+        if (header >= 0)
+            s.sequenceHeaderPosition = static_cast<std::uint64_t>(header);
+        // Composition times are signed 24-bit, so a picture may be shown before its timestamp.
+        s.latestPresentation = whole(first + 4, kNoTime - 0x800000, kMaxTime + 0x800000);
+        return s;
+    }
+
+private:
+    const std::vector<double>& numbers_;
+    bool ok_ = true;
+};
+
+} // namespace
+
+Bytes metadataBody(const OutputState& state, std::uint64_t fileSize,
+                   std::optional<std::uint32_t> padding) {
+    if (padding)
+        *padding = (*padding + kAmfNumber - 1) / kAmfNumber * kAmfNumber;
+    // The body's size does not depend on the numbers in it, so one trial run gives datasize,
+    // which counts the onMetaData tag itself.
+    const std::size_t size = encode(describe(state, fileSize, 0, padding)).size();
+    return encode(describe(state, fileSize, state.scriptBytes + TagHeader::kSize + size, padding));
+}
+
+std::optional<Bytes> metadataBodyOfSize(const OutputState& state, std::uint64_t fileSize,
+                                        std::size_t size) {
+    const std::size_t bare = metadataBody(state, fileSize, 0).size();
+    // The index grows by two numbers a keyframe, so the room left is always whole numbers.
+    if (bare > size || (size - bare) % kAmfNumber != 0)
+        return std::nullopt;
+    return metadataBody(state, fileSize, static_cast<std::uint32_t>(size - bare));
+}
+
+std::optional<OutputState> resumeFromMetadata(std::span<const std::uint8_t> body) {
+    std::size_t pos = 0;
+    if (amf0::readScriptName(body, pos) != "onMetaData")
+        return std::nullopt;
+    auto meta = amf0::read(body, pos);
+    const Value* block = meta ? meta->find(kPrivateKey) : nullptr;
+    if (!block || block->type != amf0::Type::StrictArray || !block->elements.empty() ||
+        block->numbers.size() < kSlots)
+        return std::nullopt;
+    Slots own(block->numbers);
+    Fields standard(*meta);
+    if (own.whole(kVersion, 0, kMaxTime) != kPrivateVersion)
+        return std::nullopt;
+
+    OutputState s;
+    s.video = own.stream(kVideo);
+    s.audio = own.stream(kAudio);
+    s.scriptLastTime = own.whole(kScriptLastTime, kNoTime, kMaxTime);
+    s.lastOffset = own.whole(kLastOffset, -kMaxTime, kMaxTime);
+    s.tailPosition = static_cast<std::uint64_t>(own.whole(kTailPosition, 0, kMaxPosition));
+    s.position = static_cast<std::uint64_t>(standard.whole("filesize", 0, kMaxPosition));
+    s.videoBytes = static_cast<std::uint64_t>(standard.whole("videosize", 0, kMaxPosition));
+    s.audioBytes = static_cast<std::uint64_t>(standard.whole("audiosize", 0, kMaxPosition));
+    const auto ownTag = static_cast<std::int64_t>(TagHeader::kSize + body.size());
+    s.scriptBytes =
+        static_cast<std::uint64_t>(standard.whole("datasize", ownTag, kMaxPosition) - ownTag);
+    s.lastTimestamp = static_cast<std::uint32_t>(standard.millis("lasttimestamp"));
+    s.lastVideoFrameIsKey = standard.boolean("canSeekToEnd");
+
+    const Value* index = meta->find("keyframes");
+    const Value* times = index ? index->find("times") : nullptr;
+    const Value* positions = index ? index->find("filepositions") : nullptr;
+    if (!own.ok() || !standard.ok() || !times || !positions || !times->elements.empty() ||
+        !positions->elements.empty() || times->numbers.size() != positions->numbers.size())
+        return std::nullopt;
+    s.keyframes.reserve(times->numbers.size());
+    for (std::size_t i = 0; i < times->numbers.size(); ++i) {
+        const auto time = millisOf(times->numbers[i]);
+        const auto position = wholeNumber(positions->numbers[i], 0, kMaxPosition);
+        if (!time || !position)
+            return std::nullopt;
+        s.keyframes.push_back(
+            {static_cast<std::uint32_t>(*time), static_cast<std::uint64_t>(*position)});
+    }
+    // Both are rebuilt from the state; holding them twice would only cost memory.
+    std::erase_if(meta->properties,
+                  [](const Property& p) { return p.key == "keyframes" || p.key == kPrivateKey; });
+    s.userMetadata = std::move(*meta);
+    return s;
+}
+
+} // namespace tl::flv

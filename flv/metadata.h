@@ -1,0 +1,41 @@
+#pragma once
+
+// The onMetaData tag we write: the first input's keys, the values computed from the output
+// itself, a keyframe index, and (for files that are to grow by appending) a private block that
+// lets a later run pick up where this one stopped.
+//
+// Reserved room. A file that is to grow in place carries, as the last key of onMetaData, an
+// array of numbers (players neither show nor copy array elements, as they do named fields):
+//
+//   tessellink: [version, video codec, last time, frame duration, sequence header position,
+//                latest presentation time, the same five for audio, script last time,
+//                last offset, tail position, 0, 0, 0, ...]
+//
+// Appending rewrites the onMetaData body where it stands, at exactly its old size: every new
+// keyframe adds two numbers (18 bytes) to the index, and the zeros at the end give up as many.
+// When they run out, the file is rewritten with new room.
+
+#include "flv/output_state.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace tl::flv {
+
+// The onMetaData body for an output of `fileSize` bytes. `padding` adds the private block with
+// that many bytes of reserved room; without it the block is left out.
+Bytes metadataBody(const OutputState& state, std::uint64_t fileSize,
+                   std::optional<std::uint32_t> padding);
+
+// The same with the private block's padding chosen so the body is exactly `size` bytes; empty
+// when even zero padding does not fit.
+std::optional<Bytes> metadataBodyOfSize(const OutputState& state, std::uint64_t fileSize,
+                                        std::size_t size);
+
+// Rebuilds the state of an output from the onMetaData body we wrote into it. Sequence header
+// bytes are not in the metadata: only their positions (read them from the file). Empty when
+// the body has no private block, so the file has to be rewritten before it can grow in place.
+std::optional<OutputState> resumeFromMetadata(std::span<const std::uint8_t> body);
+
+} // namespace tl::flv

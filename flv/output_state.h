@@ -1,0 +1,68 @@
+#pragma once
+
+// Everything the joiner knows about an output written so far: enough to add the next input, to
+// describe the file in onMetaData, and to pick up again later when appending in place.
+
+#include "flv/amf0.h"
+#include "flv/avc_config.h"
+#include "flv/codec.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+namespace tl::flv {
+
+inline constexpr std::int64_t kNoTime = -1;
+
+struct StreamState {
+    CodecId codec = kNoCodec;
+    std::filesystem::path codecSource;        // the input the codec was first seen in, for messages
+    Bytes sequenceHeader;                     // the configuration now in force
+    std::uint64_t sequenceHeaderPosition = 0; // where its tag starts in the output
+    std::int64_t lastTime = kNoTime;
+    std::uint32_t frameDuration = 0; // the last step between two frames, when known
+    // The latest time a frame is shown at: its timestamp plus its composition time offset.
+    std::int64_t latestPresentation = kNoTime;
+
+    bool present() const { return lastTime != kNoTime; }
+    // Where the next input may start for this stream: after its last frame has played.
+    std::int64_t end() const {
+        return present() ? lastTime + std::max<std::uint32_t>(frameDuration, 1) : 0;
+    }
+};
+
+struct Keyframe {
+    std::uint32_t time = 0;     // milliseconds
+    std::uint64_t position = 0; // of the video tag in the output
+};
+
+struct OutputState {
+    StreamState video;
+    StreamState audio;
+    std::int64_t scriptLastTime = kNoTime;
+
+    // The offset the previous input's timestamps were moved by.
+    std::optional<std::int64_t> lastOffset;
+
+    std::uint64_t position = 0;     // where the next tag goes
+    std::uint64_t tailPosition = 0; // end of the last tag that is not an end-of-sequence marker
+    std::uint64_t videoBytes = 0;   // tag headers and bodies, as other FLV tools count them
+    std::uint64_t audioBytes = 0;
+    std::uint64_t scriptBytes = 0;
+    std::uint32_t lastTimestamp = 0;
+    bool lastVideoFrameIsKey = false;
+    std::vector<Keyframe> keyframes;
+
+    // The first input's onMetaData, whose keys the output keeps.
+    std::optional<amf0::Value> userMetadata;
+    // The picture size of the first H.264 configuration, for metadata that lacks it.
+    std::optional<PictureSize> pictureSize;
+
+    bool empty() const { return !video.present() && !audio.present() && scriptLastTime == kNoTime; }
+    std::int64_t end() const { return std::max(video.end(), audio.end()); }
+};
+
+} // namespace tl::flv

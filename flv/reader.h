@@ -1,0 +1,74 @@
+#pragma once
+
+#include "flv/error.h"
+#include "flv/file.h"
+#include "flv/header.h"
+#include "flv/tag.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <span>
+
+namespace tl::flv {
+
+struct Tag {
+    TagHeader header;
+    std::uint64_t position = 0; // of the tag header in its file
+
+    std::uint64_t bodyPosition() const { return position + TagHeader::kSize; }
+};
+
+// Hands the body of `tag` to `sink(const std::uint8_t*, std::size_t)` in window-sized pieces.
+template <class Sink> void forEachBodyPiece(InputFile& file, const Tag& tag, Sink&& sink) {
+    std::uint64_t pos = tag.bodyPosition();
+    std::uint64_t left = tag.header.dataSize;
+    while (left > 0) {
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left, file.window()));
+        sink(file.view(pos, n), n);
+        pos += n;
+        left -= n;
+    }
+}
+
+void readBody(InputFile& file, const Tag& tag, Bytes& out);
+
+// Streams the tags of one FLV file. Sizes are never trusted: a tag counts only when it fits in
+// the file, and when its PreviousTagSize disagrees, only when a tag or the end follows it. A
+// tag of a type other than audio, video and script data counts only with a matching trailer.
+// Damage is stepped over: the reader searches for the next tag whose header is plausible and
+// whose PreviousTagSize matches, reports how many bytes it skipped, and drops a cut-off tail.
+class TagReader {
+public:
+    // Reads the file header; throws Error when the file is empty or not FLV at all.
+    TagReader(InputFile& file, WarningSink warn);
+
+    const FileHeader& fileHeader() const { return header_; }
+    InputFile& file() { return file_; }
+
+    // The next good tag; false at the end of the usable data.
+    bool next(Tag& tag);
+
+    // The first min(n, data size) body bytes; n must not exceed the file's window.
+    std::span<const std::uint8_t> bodyPrefix(const Tag& tag, std::size_t n);
+    void readBody(const Tag& tag, Bytes& out) { flv::readBody(file_, tag, out); }
+
+    // Bytes of damage and cut-off tail skipped so far.
+    std::uint64_t droppedBytes() const { return dropped_; }
+
+private:
+    bool headerAt(std::uint64_t pos, TagHeader& header);
+    // The same without moving the read window, for a look ahead.
+    bool glanceHeaderAt(std::uint64_t pos);
+    bool trustedTagAt(std::uint64_t pos);
+    std::uint32_t trailerAt(std::uint64_t pos);
+    std::uint64_t resync(std::uint64_t from);
+
+    InputFile& file_;
+    WarningSink warn_;
+    FileHeader header_;
+    std::uint64_t pos_ = 0;
+    std::uint64_t dropped_ = 0;
+    bool warnedTrailer_ = false;
+};
+
+} // namespace tl::flv

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "flv/error.h"
+#include "flv/output_state.h"
+#include "flv/reader.h"
+#include "flv/writer.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+namespace tl::flv {
+
+// Receives every tag that goes into the output, with its output header. Planning passes none.
+class TagSink {
+public:
+    virtual ~TagSink() = default;
+    virtual void put(TagReader& reader, const Tag& tag, const TagHeader& out) = 0;
+};
+
+// Copies each tag's body from its input to the output as it goes.
+class CopyingSink final : public TagSink {
+public:
+    explicit CopyingSink(TagWriter& writer) : writer_(writer) {}
+    void put(TagReader& reader, const Tag& tag, const TagHeader& out) override;
+
+private:
+    TagWriter& writer_;
+};
+
+struct SpliceOptions {
+    bool force = false; // join inputs whose codecs differ
+    WarningSink warn = [](const std::string&) {};
+    // Called as an input is read, with the position reached in it.
+    std::function<void(std::uint64_t)> progress = [](std::uint64_t) {};
+    // Read size: large for copying, small for a planning pass that looks at headers only.
+    std::size_t window = kCopyWindow;
+
+    static constexpr std::size_t kCopyWindow = std::size_t{4} << 20;
+    static constexpr std::size_t kScanWindow = 4096;
+};
+
+// Where an input starts: its earliest frame, and the earliest time one of its pictures is shown.
+struct InputStart {
+    std::optional<std::int64_t> earliest; // empty: the input holds no tags
+    std::optional<std::int64_t> videoPresentation;
+};
+
+// Adds inputs, one after the other, to an output described by an OutputState. It decides what
+// happens to each tag: where its timestamp goes, whether a sequence header or end marker is
+// needed, and refuses codecs that do not match. The same decisions come out for the same
+// inputs every time, so a planning pass predicts the writing pass byte for byte.
+class Splicer {
+public:
+    Splicer(OutputState& state, SpliceOptions options);
+
+    // `last`: this input ends the output, so its end-of-sequence markers are kept.
+    void add(const std::filesystem::path& input, bool last, TagSink* sink);
+
+private:
+    struct Input;
+    void addTag(Input& in, const Tag& tag, TagSink* sink);
+    void takeMetadata(Input& in, const Tag& tag);
+    void put(Input& in, const Tag& tag, std::int64_t time, TagSink* sink, bool endMarker);
+    // Settles the input's codec from its first tags and compares it with the output's; false
+    // for a later tag that contradicts it, which is dropped.
+    bool checkCodec(Input& in, const Tag& tag, CodecId codec, bool isVideo);
+    std::int64_t offsetFor(const InputStart& start) const;
+    std::int64_t decodeOffsetFor(std::int64_t earliest) const;
+
+    OutputState& state_;
+    SpliceOptions options_;
+};
+
+} // namespace tl::flv

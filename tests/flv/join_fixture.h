@@ -1,0 +1,87 @@
+#pragma once
+
+// Shared by the join and append tests: inputs built in a temporary folder and what came out.
+
+#include "flv/error.h"
+#include "flv/tag.h"
+#include "flv_builder.h"
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+namespace tl::flv::test {
+
+class JoinFixture : public testing::Test {
+protected:
+    std::filesystem::path save(const std::string& name, const FlvBuilder& builder) {
+        const auto path = dir / name;
+        builder.save(path);
+        return path;
+    }
+    WarningSink collectWarnings() {
+        return [this](const std::string& w) { warnings.push_back(w); };
+    }
+    bool warned(const std::string& part) const {
+        for (const auto& w : warnings)
+            if (w.find(part) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    TempDir dir;
+    std::vector<std::string> warnings;
+};
+
+// A video-only input: an AVC configuration, then a keyframe at each of `times`.
+inline FlvBuilder videoInput(const std::vector<std::uint32_t>& times, std::uint8_t config = 1) {
+    FlvBuilder b(false, true);
+    b.avcConfig(times.empty() ? 0 : times.front(), config);
+    for (std::uint32_t t : times)
+        b.avcFrame(t, true);
+    return b;
+}
+
+inline std::vector<std::uint32_t> timesOf(const std::vector<ReadTag>& tags, TagType type) {
+    std::vector<std::uint32_t> times;
+    for (const auto& t : tags)
+        if (t.type == static_cast<std::uint8_t>(type))
+            times.push_back(t.time);
+    return times;
+}
+
+// Video tags carrying coded frames (not configurations or end markers).
+inline bool isVideoFrame(const ReadTag& t) {
+    return t.type == static_cast<std::uint8_t>(TagType::Video) && t.body.size() > 1 &&
+           t.body[1] == 1;
+}
+
+inline std::vector<std::uint32_t> frameTimes(const std::vector<ReadTag>& tags) {
+    std::vector<std::uint32_t> times;
+    for (const auto& t : tags)
+        if (isVideoFrame(t))
+            times.push_back(t.time);
+    return times;
+}
+
+// A full disk, as the process sees it: writes past the size limit fail.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+};
+
+} // namespace tl::flv::test

@@ -1,0 +1,125 @@
+#include "flv/audio.h"
+#include "flv/byte_io.h"
+#include "flv/video.h"
+
+#include <gtest/gtest.h>
+
+namespace tl::flv {
+namespace {
+
+struct VideoCase {
+    const char* name;
+    Bytes body;
+    CodecId codec;
+    PacketRole role;
+    bool keyframe;
+    std::int32_t compositionTime;
+};
+
+void PrintTo(const VideoCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class VideoTags : public testing::TestWithParam<VideoCase> {};
+
+TEST_P(VideoTags, AreClassified) {
+    const VideoCase& c = GetParam();
+    const VideoTag tag = parseVideoTag(c.body);
+    EXPECT_EQ(tag.codec, c.codec) << videoCodecName(tag.codec);
+    EXPECT_EQ(tag.role, c.role);
+    EXPECT_EQ(tag.keyframe, c.keyframe);
+    EXPECT_EQ(tag.compositionTime, c.compositionTime);
+}
+
+constexpr auto F = PacketRole::Frame;
+constexpr auto S = PacketRole::SequenceHeader;
+constexpr auto E = PacketRole::EndOfSequence;
+constexpr auto O = PacketRole::Other;
+
+INSTANTIATE_TEST_SUITE_P(
+    Legacy, VideoTags,
+    testing::Values(
+        VideoCase{"AvcConfig", {0x17, 0, 0, 0, 0, 1}, fourCc("avc1"), S, false, 0},
+        VideoCase{
+            "AvcKeyNegativeCts", {0x17, 1, 0xFF, 0xFF, 0xD8, 9}, fourCc("avc1"), F, true, -40},
+        VideoCase{"AvcInter", {0x27, 1, 0, 0, 80}, fourCc("avc1"), F, false, 80},
+        VideoCase{"AvcEnd", {0x17, 2, 0, 0, 0}, fourCc("avc1"), E, false, 0},
+        VideoCase{"HevcUnderId12", {0x1C, 1, 0, 0, 40}, fourCc("hvc1"), F, true, 40},
+        VideoCase{"SorensonKey", {0x12, 0, 0}, 2, F, true, 0},
+        VideoCase{"ScreenVideo", {0x23, 0}, 3, F, false, 0},
+        VideoCase{"Vp6Key", {0x14, 0, 0}, 4, F, true, 0},
+        VideoCase{"CommandFrame", {0x57, 0}, fourCc("avc1"), O, false, 0},
+        VideoCase{"AvcCutShort", {0x17}, fourCc("avc1"), O, false, 0},
+        VideoCase{"Empty", {}, kNoCodec, O, false, 0}),
+    [](const auto& param) { return param.param.name; });
+
+INSTANTIATE_TEST_SUITE_P(
+    Enhanced, VideoTags,
+    testing::Values(
+        VideoCase{"HevcStart", {0x90, 'h', 'v', 'c', '1', 1}, fourCc("hvc1"), S, false, 0},
+        VideoCase{
+            "HevcFramesWithCts", {0x91, 'h', 'v', 'c', '1', 0, 0, 33}, fourCc("hvc1"), F, true, 33},
+        VideoCase{"HevcFramesX", {0xA3, 'h', 'v', 'c', '1', 7}, fourCc("hvc1"), F, false, 0},
+        VideoCase{"Av1NoCts", {0x91, 'a', 'v', '0', '1', 0, 0, 33}, fourCc("av01"), F, true, 0},
+        VideoCase{"Vp9End", {0x92, 'v', 'p', '0', '9'}, fourCc("vp09"), E, false, 0},
+        VideoCase{"Vp8Metadata", {0x94, 'v', 'p', '0', '8'}, fourCc("vp08"), O, false, 0},
+        VideoCase{"ModExThenFramesX",
+                  {0x97, 0x01, 0xAA, 0xBB, 0x03, 'a', 'v', 'c', '1'},
+                  fourCc("avc1"),
+                  F,
+                  true,
+                  0},
+        VideoCase{
+            "OneTrackMultitrack", {0x96, 0x00, 'a', 'v', '0', '1', 0}, fourCc("av01"), S, false, 0},
+        VideoCase{"ManyCodecsMultitrack", {0x96, 0x21, 0}, kNoCodec, F, true, 0},
+        VideoCase{"FourCcCutShort", {0x91, 'a', 'v'}, kNoCodec, O, false, 0},
+        VideoCase{"ModExCutShort", {0x97, 0xFF}, kNoCodec, O, false, 0}),
+    [](const auto& param) { return param.param.name; });
+
+struct AudioCase {
+    const char* name;
+    Bytes body;
+    CodecId codec;
+    PacketRole role;
+};
+
+void PrintTo(const AudioCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class AudioTags : public testing::TestWithParam<AudioCase> {};
+
+TEST_P(AudioTags, AreClassified) {
+    const AudioCase& c = GetParam();
+    const AudioTag tag = parseAudioTag(c.body);
+    EXPECT_EQ(tag.codec, c.codec) << audioCodecName(tag.codec);
+    EXPECT_EQ(tag.role, c.role);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, AudioTags,
+    testing::Values(
+        AudioCase{"AacConfig", {0xAF, 0, 0x12, 0x10}, fourCc("mp4a"), S},
+        AudioCase{"AacRaw", {0xAF, 1, 0x21}, fourCc("mp4a"), F},
+        AudioCase{"Mp3", {0x2F, 0xFF, 0xFB}, fourCc(".mp3"), F},
+        AudioCase{"LinearPcm", {0x0E, 0, 0}, 0, F}, AudioCase{"Nellymoser", {0x6E, 0}, 6, F},
+        AudioCase{"Speex", {0xB6, 0}, 11, F},
+        AudioCase{"OpusStart", {0x90, 'O', 'p', 'u', 's', 1}, fourCc("Opus"), S},
+        AudioCase{"FlacFrames", {0x91, 'f', 'L', 'a', 'C'}, fourCc("fLaC"), F},
+        AudioCase{"Ac3End", {0x92, 'a', 'c', '-', '3'}, fourCc("ac-3"), E},
+        AudioCase{"MultichannelConfig", {0x94, 'O', 'p', 'u', 's'}, fourCc("Opus"), O},
+        AudioCase{"OneTrackMultitrack", {0x95, 0x01, 'm', 'p', '4', 'a', 0}, fourCc("mp4a"), F},
+        AudioCase{"AacCutShort", {0xAF}, fourCc("mp4a"), O},
+        AudioCase{"EnhancedCutShort", {0x91, 'O'}, kNoCodec, O}),
+    [](const auto& param) { return param.param.name; });
+
+TEST(CodecNames, NameLegacyAndFourCcCodecs) {
+    EXPECT_EQ(videoCodecName(fourCc("avc1")), "H.264 (avc1)");
+    EXPECT_EQ(videoCodecName(2), "Sorenson H.263");
+    EXPECT_EQ(videoCodecName(fourCc("abcd")), "abcd");
+    EXPECT_EQ(audioCodecName(fourCc("mp4a")), "AAC (mp4a)");
+    EXPECT_EQ(audioCodecName(6), "Nellymoser");
+}
+
+} // namespace
+} // namespace tl::flv

@@ -1,0 +1,140 @@
+#include "flv/reader.h"
+#include "flv_builder.h"
+
+#include <gtest/gtest.h>
+
+namespace tl::flv {
+namespace {
+
+using test::FlvBuilder;
+using test::TempDir;
+
+struct ReadResult {
+    std::vector<std::uint32_t> times;
+    std::uint64_t dropped = 0;
+    std::vector<std::string> warnings;
+};
+
+ReadResult readAll(const Bytes& bytes, std::size_t window = 4096) {
+    TempDir dir;
+    const auto path = dir / "in.flv";
+    test::writeFile(path, bytes);
+    ReadResult result;
+    InputFile file(path, window);
+    TagReader reader(file, [&](const std::string& w) { result.warnings.push_back(w); });
+    Tag tag;
+    while (reader.next(tag))
+        result.times.push_back(tag.header.timestamp);
+    result.dropped = reader.droppedBytes();
+    return result;
+}
+
+Bytes threeTags() {
+    return FlvBuilder().avcConfig(0).avcFrame(40, true, 300).aacFrame(50).bytes();
+}
+
+TEST(TagReader, ReadsEveryTagOfAWellFormedFile) {
+    const auto r = readAll(threeTags());
+    EXPECT_EQ(r.times, (std::vector<std::uint32_t>{0, 40, 50}));
+    EXPECT_EQ(r.dropped, 0u);
+    EXPECT_TRUE(r.warnings.empty());
+}
+
+TEST(TagReader, HonoursADataOffsetPastTheHeader) {
+    Bytes bytes = threeTags();
+    bytes[8] = 9 + 7; // seven extra header bytes
+    bytes.insert(bytes.begin() + 9, 7, 0xEE);
+    EXPECT_EQ(readAll(bytes).times, (std::vector<std::uint32_t>{0, 40, 50}));
+}
+
+TEST(TagReader, ExtendedTimestampByteIsTheHighByte) {
+    const auto r = readAll(FlvBuilder().aacFrame(0x12345678).bytes());
+    EXPECT_EQ(r.times, (std::vector<std::uint32_t>{0x12345678}));
+}
+
+TEST(TagReader, TakesAnUnknownKindOfTagOnlyWithAMatchingTrailer) {
+    Bytes bytes = FlvBuilder().tag(static_cast<TagType>(15), 3, {1, 2, 3}).aacFrame(7).bytes();
+    EXPECT_EQ(readAll(bytes).times, (std::vector<std::uint32_t>{3, 7}));
+    bytes[13 + 11 + 3 + 3] ^= 1; // its trailer no longer matches: damage, not a tag
+    const auto r = readAll(bytes);
+    EXPECT_EQ(r.times, (std::vector<std::uint32_t>{7}));
+    EXPECT_EQ(r.dropped, 11u + 3 + 4);
+}
+
+TEST(TagReader, PassesZeroSizeTags) {
+    const auto r = readAll(FlvBuilder().tag(TagType::Video, 5, {}).aacFrame(7).bytes());
+    EXPECT_EQ(r.times, (std::vector<std::uint32_t>{5, 7}));
+}
+
+TEST(TagReader, CutsACutOffLastTagAndSaysHowMuch) {
+    const std::size_t whole = threeTags().size();
+    Bytes bytes = FlvBuilder(threeTags()).avcFrame(80, false, 500).bytes();
+    bytes.resize(whole + 200); // the fourth tag broke off after 200 bytes
+    const auto r = readAll(bytes);
+    EXPECT_EQ(r.times, (std::vector<std::uint32_t>{0, 40, 50}));
+    EXPECT_EQ(r.dropped, 200u);
+    ASSERT_EQ(r.warnings.size(), 1u);
+    EXPECT_NE(r.warnings[0].find("last 200 bytes"), std::string::npos) << r.warnings[0];
+}
+
+TEST(TagReader, StepsOverGarbageToTheNextTrustworthyTag) {
+    Bytes bytes = FlvBuilder().avcConfig(0).avcFrame(40, true, 300).bytes();
+    const std::size_t damageAt = bytes.size();
+    // Garbage that even starts like a tag: a video type byte and a size past the end.
+    Bytes garbage(123, 0x09);
+    bytes.insert(bytes.end(), garbage.begin(), garbage.end());
+    const Bytes rest = FlvBuilder().aacFrame(50).avcFrame(80, false, 5000).bytes();
+    bytes.insert(bytes.end(), rest.begin() + 13, rest.end());
+    for (std::size_t window : {std::size_t{64}, std::size_t{4096}, std::size_t{1} << 20}) {
+        const auto r = readAll(bytes, window);
+        EXPECT_EQ(r.times, (std::vector<std::uint32_t>{0, 40, 50, 80})) << window;
+        EXPECT_EQ(r.dropped, 123u);
+        ASSERT_EQ(r.warnings.size(), 1u);
+        EXPECT_NE(r.warnings[0].find("123 damaged bytes at offset " + std::to_string(damageAt)),
+                  std::string::npos)
+            << r.warnings[0];
+    }
+}
+
+TEST(TagReader, ToleratesPreviousTagSizesCountedDifferently) {
+    Bytes bytes = threeTags();
+    // Rewrite every trailer as body size only, as some writers do.
+    std::size_t pos = 13;
+    while (pos < bytes.size()) {
+        const std::uint32_t size = loadU24(&bytes[pos + 1]);
+        storeU32(&bytes[pos + 11 + size], size);
+        pos += 11 + size + 4;
+    }
+    const auto r = readAll(bytes);
+    EXPECT_EQ(r.times, (std::vector<std::uint32_t>{0, 40, 50}));
+    EXPECT_EQ(r.dropped, 0u);
+    EXPECT_EQ(r.warnings.size(), 1u) << "one warning per file, not per tag";
+}
+
+TEST(TagReader, RefusesFilesThatAreNotFlvNamingThem) {
+    struct Case {
+        Bytes bytes;
+        const char* message;
+    };
+    const Case cases[] = {{{}, "is empty"},
+                          {{'h', 'e', 'l', 'l', 'o'}, "is not an FLV file"},
+                          {{'F', 'L', 'V', 1, 5, 0, 0, 0, 3}, "is not an FLV file"}};
+    for (const Case& c : cases) {
+        try {
+            readAll(c.bytes);
+            ADD_FAILURE() << "accepted: " << c.message;
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("in.flv"), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(TagReader, AHeaderAloneHoldsNoTags) {
+    const auto r = readAll(FlvBuilder().bytes());
+    EXPECT_TRUE(r.times.empty());
+    EXPECT_EQ(r.dropped, 0u);
+}
+
+} // namespace
+} // namespace tl::flv

@@ -1,0 +1,17 @@
+#!/bin/sh
+# Joins 1.flv and 2.flv of the working folder into merge.flv and creates temp.flv to say so.
+# The window runs this once per further input and feeds merge.flv back as the next 1.flv, so
+# 1.flv is grown in place (tessellink-join --append): each pass costs the size of 2.flv, not of
+# the whole result. On failure the joiner puts 1.flv back as it was, no temp.flv appears, the
+# joiner's message is on stderr and the exit status is not zero.
+
+case $0 in
+*/*) here=${0%/*} ;;
+*) here=. ;;
+esac
+
+# The marker of the previous pass must not stand for this one.
+rm -f temp.flv || exit 1
+"$here/tessellink-join" --append 1.flv 2.flv || exit 1
+mv -f 1.flv merge.flv || exit 1
+: >temp.flv
