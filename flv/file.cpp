@@ -34,6 +34,10 @@ constexpr std::size_t kMapWindow = std::size_t{8} << 20;
 // a multiple of the page size everywhere.
 constexpr std::uint64_t kMapAlign = std::uint64_t{64} << 10;
 
+// A caller that asks for views this long copies whole bodies; one with shorter views skims tag
+// headers and touches a page here and there.
+constexpr std::size_t kReadsWhole = std::size_t{64} << 10;
+
 struct Piece {
     const std::uint8_t* data;
     std::size_t len;
@@ -72,7 +76,7 @@ bool currentSize(std::intptr_t handle, std::uint64_t& size) {
     return true;
 }
 
-const std::uint8_t* mapRange(std::intptr_t handle, std::uint64_t pos, std::size_t len) {
+const std::uint8_t* mapRange(std::intptr_t handle, std::uint64_t pos, std::size_t len, bool) {
     const HANDLE mapping =
         ::CreateFileMappingW(native(handle), nullptr, PAGE_READONLY, 0, 0, nullptr);
     if (!mapping)
@@ -158,10 +162,12 @@ bool currentSize(std::intptr_t handle, std::uint64_t& size) {
     return true;
 }
 
-const std::uint8_t* mapRange(std::intptr_t handle, std::uint64_t pos, std::size_t len) {
+// `whole`: every byte will be read, so the pages are mapped in one go rather than one fault at a
+// time.
+const std::uint8_t* mapRange(std::intptr_t handle, std::uint64_t pos, std::size_t len, bool whole) {
     // Private and read-only: nothing done through the map can reach the input.
-    void* view = ::mmap(nullptr, len, PROT_READ, MAP_PRIVATE | MAP_POPULATE, native(handle),
-                        static_cast<off_t>(pos));
+    void* view = ::mmap(nullptr, len, PROT_READ, MAP_PRIVATE | (whole ? MAP_POPULATE : 0),
+                        native(handle), static_cast<off_t>(pos));
     if (view == MAP_FAILED)
         return nullptr;
     ::madvise(view, len, MADV_SEQUENTIAL);
@@ -292,7 +298,7 @@ void InputFile::remap(std::uint64_t pos, std::size_t len) {
     const std::uint64_t end = std::min(now, std::max(start + kMapWindow, pos + len));
     const auto length = static_cast<std::size_t>(end - start);
     errno = 0;
-    map_ = mapRange(file_.get(), start, length);
+    map_ = mapRange(file_.get(), start, length, window_ >= kReadsWhole);
     if (!map_)
         fail(systemReason());
     mapPos_ = start;
