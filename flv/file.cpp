@@ -16,7 +16,6 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 #endif
 
@@ -24,9 +23,10 @@ namespace tl::flv {
 
 namespace {
 
+// Every byte written goes through this buffer. Writes of its size cost the kernel far less than
+// one per tag, and a buffer this small stays in the processor's cache, so the copy into it is
+// nearly free; larger ones measured slower.
 constexpr std::size_t kWriteBuffer = std::size_t{256} << 10;
-// Pieces at least this large skip the buffer.
-constexpr std::size_t kWriteThrough = std::size_t{16} << 10;
 // How much of an input is mapped at a time: big enough that remapping costs nothing next to
 // the copying, small enough that the pages held stay a few megabytes.
 constexpr std::size_t kMapWindow = std::size_t{8} << 20;
@@ -37,11 +37,6 @@ constexpr std::uint64_t kMapAlign = std::uint64_t{64} << 10;
 // A caller that asks for views this long copies whole bodies; one with shorter views skims tag
 // headers and touches a page here and there.
 constexpr std::size_t kReadsWhole = std::size_t{64} << 10;
-
-struct Piece {
-    const std::uint8_t* data;
-    std::size_t len;
-};
 
 // The operating system's side: every call into it is in this block.
 #ifdef _WIN32
@@ -117,18 +112,16 @@ bool readAt(std::intptr_t handle, std::uint64_t pos, std::uint8_t* out, std::siz
     return true;
 }
 
-bool writeAt(std::intptr_t handle, std::uint64_t pos, Piece first, Piece second) {
-    for (Piece piece : {first, second}) {
-        while (piece.len > 0) {
-            OVERLAPPED o = at(pos);
-            DWORD n = 0;
-            const auto want = static_cast<DWORD>(std::min(piece.len, kMaxTransfer));
-            if (!::WriteFile(native(handle), piece.data, want, &n, &o))
-                return false;
-            piece.data += n;
-            piece.len -= n;
-            pos += n;
-        }
+bool writeAt(std::intptr_t handle, std::uint64_t pos, const std::uint8_t* data, std::size_t len) {
+    while (len > 0) {
+        OVERLAPPED o = at(pos);
+        DWORD n = 0;
+        if (!::WriteFile(native(handle), data, static_cast<DWORD>(std::min(len, kMaxTransfer)), &n,
+                         &o))
+            return false;
+        data += n;
+        len -= n;
+        pos += n;
     }
     return true;
 }
@@ -194,34 +187,16 @@ bool readAt(std::intptr_t handle, std::uint64_t pos, std::uint8_t* out, std::siz
     return true;
 }
 
-bool writeAt(std::intptr_t handle, std::uint64_t pos, Piece first, Piece second) {
-    iovec pieces[2] = {{const_cast<std::uint8_t*>(first.data), first.len},
-                       {const_cast<std::uint8_t*>(second.data), second.len}};
-    iovec* next = pieces;
-    int count = 2;
-    while (count > 0) {
-        if (next->iov_len == 0) {
-            ++next;
-            --count;
-            continue;
-        }
-        const ssize_t n = ::pwritev(native(handle), next, count, static_cast<off_t>(pos));
+bool writeAt(std::intptr_t handle, std::uint64_t pos, const std::uint8_t* data, std::size_t len) {
+    while (len > 0) {
+        const ssize_t n = ::pwrite(native(handle), data, len, static_cast<off_t>(pos));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             return false;
+        data += n;
+        len -= static_cast<std::size_t>(n);
         pos += static_cast<std::uint64_t>(n);
-        // A short write: go on from where it stopped.
-        for (auto left = static_cast<std::size_t>(n); left > 0;) {
-            const std::size_t step = std::min(left, next->iov_len);
-            next->iov_base = static_cast<std::uint8_t*>(next->iov_base) + step;
-            next->iov_len -= step;
-            left -= step;
-            if (next->iov_len == 0 && left > 0) {
-                ++next;
-                --count;
-            }
-        }
     }
     return true;
 }
@@ -340,32 +315,32 @@ void OutputFile::fail(const char* what) const {
     throw Error(std::string("cannot ") + what + " " + quoted(path_) + ": " + systemReason());
 }
 
-void OutputFile::flushWith(const std::uint8_t* data, std::size_t len) {
+void OutputFile::flushBuffer() {
     errno = 0;
-    if (!writeAt(file_.get(), position_ - buffer_.size(), {buffer_.data(), buffer_.size()},
-                 {data, len}))
+    if (!writeAt(file_.get(), position_ - buffer_.size(), buffer_.data(), buffer_.size()))
         fail("write");
     buffer_.clear();
 }
 
 void OutputFile::write(const std::uint8_t* data, std::size_t len) {
-    if (len >= kWriteThrough) {
-        flushWith(data, len);
-    } else {
-        if (buffer_.size() + len > kWriteBuffer)
-            flushWith(nullptr, 0);
-        buffer_.insert(buffer_.end(), data, data + len);
+    while (len > 0) {
+        const std::size_t n = std::min(len, kWriteBuffer - buffer_.size());
+        buffer_.insert(buffer_.end(), data, data + n);
+        data += n;
+        len -= n;
+        position_ += n;
+        if (buffer_.size() == kWriteBuffer)
+            flushBuffer();
     }
-    position_ += len;
 }
 
 void OutputFile::seek(std::uint64_t pos) {
-    flushWith(nullptr, 0);
+    flushBuffer();
     position_ = pos;
 }
 
 void OutputFile::close() {
-    flushWith(nullptr, 0);
+    flushBuffer();
     errno = 0;
     if (!file_.reset())
         fail("write");

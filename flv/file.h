@@ -75,11 +75,9 @@ private:
     std::size_t mapLen_ = 0;
 };
 
-// Buffered writing at a movable position. Small pieces gather in a buffer; large ones go to the
-// file straight from the caller's memory, together with what is buffered in one system call,
-// which saves copying the bulk of a join once more. Every failure throws, so a full disk is
-// never mistaken for a finished file. What is still buffered when the object dies without
-// close() is dropped.
+// Buffered writing at a movable position: the bytes reach the file in large writes whatever the
+// size of the pieces. Every failure throws, so a full disk is never mistaken for a finished
+// file. What is still buffered when the object dies without close() is dropped.
 class OutputFile {
 public:
     enum class Mode { CreateNew, Update };
@@ -95,8 +93,7 @@ public:
     void close();
 
 private:
-    // Writes the buffer and then `data` at the file position of the buffer's start.
-    void flushWith(const std::uint8_t* data, std::size_t len);
+    void flushBuffer();
     [[noreturn]] void fail(const char* what) const;
 
     std::filesystem::path path_;
