@@ -4,11 +4,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <system_error>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#define NOMINMAX
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -16,35 +23,206 @@ namespace tl::flv {
 
 namespace {
 
+// Every byte written goes through this buffer. Writes of its size cost the kernel far less than
+// one per tag, and a buffer this small stays in the processor's cache, so the copy into it is
+// nearly free; larger ones measured slower.
 constexpr std::size_t kWriteBuffer = std::size_t{256} << 10;
-// Pieces at least this large skip the buffer.
-constexpr std::size_t kWriteThrough = std::size_t{16} << 10;
+// How much of an input is mapped at a time: big enough that remapping costs nothing next to
+// the copying, small enough that the pages held stay a few megabytes.
+constexpr std::size_t kMapWindow = std::size_t{8} << 20;
+// Map offsets must be multiples of the allocation granularity, which is 64 KiB on Windows and
+// a multiple of the page size everywhere.
+constexpr std::uint64_t kMapAlign = std::uint64_t{64} << 10;
 
-std::string systemReason(int err) {
-    return err ? std::strerror(err) : "unknown error";
-}
+// A caller that asks for views this long copies whole bodies; one with shorter views skims tag
+// headers and touches a page here and there.
+constexpr std::size_t kReadsWhole = std::size_t{64} << 10;
 
-std::FILE* openFile(const std::filesystem::path& path, const char* mode) {
+// The operating system's side: every call into it is in this block.
 #ifdef _WIN32
-    std::wstring wmode(mode, mode + std::strlen(mode));
-    return ::_wfopen(path.c_str(), wmode.c_str());
-#else
-    return std::fopen(path.c_str(), mode);
-#endif
+
+HANDLE native(std::intptr_t handle) {
+    return reinterpret_cast<HANDLE>(handle);
 }
 
-bool seekFile(std::FILE* f, std::uint64_t pos) {
-#ifdef _WIN32
-    return ::_fseeki64(f, static_cast<__int64>(pos), SEEK_SET) == 0;
-#else
-    return ::fseeko(f, static_cast<off_t>(pos), SEEK_SET) == 0;
-#endif
+std::string systemReason() {
+    const DWORD err = ::GetLastError();
+    return err ? std::system_category().message(static_cast<int>(err)) : "unknown error";
 }
+
+std::intptr_t openFile(const std::filesystem::path& path, bool write, bool createNew) {
+    const HANDLE h =
+        ::CreateFileW(path.c_str(), write ? GENERIC_WRITE : GENERIC_READ,
+                      FILE_SHARE_READ | (write ? 0 : FILE_SHARE_WRITE), nullptr,
+                      createNew ? CREATE_NEW : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return h == INVALID_HANDLE_VALUE ? detail::NativeFile::kNone
+                                     : reinterpret_cast<std::intptr_t>(h);
+}
+
+bool closeFile(std::intptr_t handle) {
+    return ::CloseHandle(native(handle)) != 0;
+}
+
+bool currentSize(std::intptr_t handle, std::uint64_t& size) {
+    LARGE_INTEGER value;
+    if (!::GetFileSizeEx(native(handle), &value))
+        return false;
+    size = static_cast<std::uint64_t>(value.QuadPart);
+    return true;
+}
+
+const std::uint8_t* mapRange(std::intptr_t handle, std::uint64_t pos, std::size_t len, bool) {
+    const HANDLE mapping =
+        ::CreateFileMappingW(native(handle), nullptr, PAGE_READONLY, 0, 0, nullptr);
+    if (!mapping)
+        return nullptr;
+    // The view keeps the mapping object alive.
+    void* view = ::MapViewOfFile(mapping, FILE_MAP_READ, static_cast<DWORD>(pos >> 32),
+                                 static_cast<DWORD>(pos), len);
+    ::CloseHandle(mapping);
+    return static_cast<const std::uint8_t*>(view);
+}
+
+void unmapRange(const std::uint8_t* view, std::size_t) {
+    ::UnmapViewOfFile(view);
+}
+
+OVERLAPPED at(std::uint64_t pos) {
+    OVERLAPPED o{};
+    o.Offset = static_cast<DWORD>(pos);
+    o.OffsetHigh = static_cast<DWORD>(pos >> 32);
+    return o;
+}
+
+constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
+
+// The bytes read, fewer only at the end of the file; false on a failure.
+bool readAt(std::intptr_t handle, std::uint64_t pos, std::uint8_t* out, std::size_t len,
+            std::size_t& got) {
+    for (got = 0; got < len;) {
+        OVERLAPPED o = at(pos + got);
+        DWORD n = 0;
+        const auto want = static_cast<DWORD>(std::min(len - got, kMaxTransfer));
+        if (!::ReadFile(native(handle), out + got, want, &n, &o))
+            return ::GetLastError() == ERROR_HANDLE_EOF;
+        if (n == 0)
+            break;
+        got += n;
+    }
+    return true;
+}
+
+bool writeAt(std::intptr_t handle, std::uint64_t pos, const std::uint8_t* data, std::size_t len) {
+    while (len > 0) {
+        OVERLAPPED o = at(pos);
+        DWORD n = 0;
+        if (!::WriteFile(native(handle), data, static_cast<DWORD>(std::min(len, kMaxTransfer)), &n,
+                         &o))
+            return false;
+        data += n;
+        len -= n;
+        pos += n;
+    }
+    return true;
+}
+
+#else
+
+int native(std::intptr_t handle) {
+    return static_cast<int>(handle);
+}
+
+std::string systemReason() {
+    return errno ? std::strerror(errno) : "unknown error";
+}
+
+std::intptr_t openFile(const std::filesystem::path& path, bool write, bool createNew) {
+    const int flags =
+        O_CLOEXEC | (write ? O_WRONLY : O_RDONLY) | (createNew ? O_CREAT | O_EXCL : 0);
+    const int fd = ::open(path.c_str(), flags, 0666);
+    return fd < 0 ? detail::NativeFile::kNone : fd;
+}
+
+bool closeFile(std::intptr_t handle) {
+    return ::close(native(handle)) == 0;
+}
+
+bool currentSize(std::intptr_t handle, std::uint64_t& size) {
+    struct stat st {};
+    if (::fstat(native(handle), &st) != 0)
+        return false;
+    size = static_cast<std::uint64_t>(st.st_size);
+    return true;
+}
+
+// `whole`: every byte will be read, so the pages are mapped in one go rather than one fault at a
+// time.
+const std::uint8_t* mapRange(std::intptr_t handle, std::uint64_t pos, std::size_t len, bool whole) {
+    // Private and read-only: nothing done through the map can reach the input.
+    void* view = ::mmap(nullptr, len, PROT_READ, MAP_PRIVATE | (whole ? MAP_POPULATE : 0),
+                        native(handle), static_cast<off_t>(pos));
+    if (view == MAP_FAILED)
+        return nullptr;
+    ::madvise(view, len, MADV_SEQUENTIAL);
+    return static_cast<const std::uint8_t*>(view);
+}
+
+void unmapRange(const std::uint8_t* view, std::size_t len) {
+    ::munmap(const_cast<std::uint8_t*>(view), len);
+}
+
+bool readAt(std::intptr_t handle, std::uint64_t pos, std::uint8_t* out, std::size_t len,
+            std::size_t& got) {
+    for (got = 0; got < len;) {
+        const ssize_t n =
+            ::pread(native(handle), out + got, len - got, static_cast<off_t>(pos + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool writeAt(std::intptr_t handle, std::uint64_t pos, const std::uint8_t* data, std::size_t len) {
+    while (len > 0) {
+        const ssize_t n = ::pwrite(native(handle), data, len, static_cast<off_t>(pos));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        data += n;
+        len -= static_cast<std::size_t>(n);
+        pos += static_cast<std::uint64_t>(n);
+    }
+    return true;
+}
+
+#endif
 
 } // namespace
 
+namespace detail {
+
+NativeFile& NativeFile::operator=(NativeFile&& other) noexcept {
+    if (this != &other) {
+        reset();
+        handle_ = std::exchange(other.handle_, kNone);
+    }
+    return *this;
+}
+
+bool NativeFile::reset() {
+    return handle_ == kNone || closeFile(std::exchange(handle_, kNone));
+}
+
+} // namespace detail
+
 InputFile::InputFile(std::filesystem::path path, std::size_t window)
-    : path_(std::move(path)), buffer_(window) {
+    : path_(std::move(path)), window_(window) {
     std::error_code ec;
     const auto status = std::filesystem::status(path_, ec);
     if (ec || !std::filesystem::exists(status))
@@ -52,109 +230,119 @@ InputFile::InputFile(std::filesystem::path path, std::size_t window)
     if (std::filesystem::is_directory(status))
         throw Error("cannot open " + quoted(path_) + ": it is a folder, not a file");
     errno = 0;
-    file_.reset(openFile(path_, "rb"));
+    file_ = detail::NativeFile(openFile(path_, false, false));
     if (!file_)
-        throw Error("cannot open " + quoted(path_) + ": " + systemReason(errno));
-    // The window is our buffer; a second one inside stdio would only copy the bytes twice.
-    std::setvbuf(file_.get(), nullptr, _IONBF, 0);
-    size_ = std::filesystem::file_size(path_, ec);
-    if (ec)
-        throw Error("cannot read " + quoted(path_) + ": " + ec.message());
+        throw Error("cannot open " + quoted(path_) + ": " + systemReason());
+    if (!currentSize(file_.get(), size_))
+        fail(systemReason());
 }
 
-std::size_t InputFile::readAt(std::uint64_t pos, std::uint8_t* out, std::size_t len,
-                              std::size_t need) {
+InputFile::~InputFile() {
+    unmap();
+}
+
+void InputFile::fail(const std::string& reason) const {
+    throw Error("cannot read " + quoted(path_) + ": " + reason);
+}
+
+void InputFile::unmap() {
+    if (map_)
+        unmapRange(map_, mapLen_);
+    map_ = nullptr;
+    mapPos_ = 0;
+    mapLen_ = 0;
+}
+
+std::uint64_t InputFile::sizeNow() const {
+    std::uint64_t now = 0;
     errno = 0;
-    std::size_t got = 0;
-#ifdef _WIN32
-    if (need > len || !seekFile(file_.get(), pos))
-        throw Error("cannot read " + quoted(path_) + ": " + systemReason(errno));
-    got = std::fread(out, 1, len, file_.get());
-    const bool failed = std::ferror(file_.get()) != 0;
-#else
-    // One call instead of a seek and a read: a header-only scan makes thousands of these.
-    bool failed = need > len;
-    while (!failed && got < len) {
-        const ssize_t n =
-            ::pread(::fileno(file_.get()), out + got, len - got, static_cast<off_t>(pos + got));
-        failed = n < 0 && errno != EINTR;
-        if (n == 0)
-            break;
-        got += n > 0 ? static_cast<std::size_t>(n) : 0;
-    }
-#endif
-    if (failed || got < need)
-        throw Error(
-            "cannot read " + quoted(path_) + ": " +
-            (failed ? systemReason(errno) : std::string("the file got shorter while reading")));
-    return got;
+    if (!currentSize(file_.get(), now))
+        fail(systemReason());
+    return now;
+}
+
+void InputFile::remap(std::uint64_t pos, std::size_t len) {
+    unmap();
+    // A page of a map past the end of the file faults the whole process, so the map never
+    // reaches past the file as it is now. Should the file still be cut after this, touching the
+    // lost pages is fatal: inputs are not to be changed while they are joined.
+    const std::uint64_t now = std::min(size_, sizeNow());
+    if (pos > now || len > now - pos)
+        fail("the file got shorter while reading");
+    const std::uint64_t start = pos / kMapAlign * kMapAlign;
+    const std::uint64_t end = std::min(now, std::max(start + kMapWindow, pos + len));
+    const auto length = static_cast<std::size_t>(end - start);
+    errno = 0;
+    map_ = mapRange(file_.get(), start, length, window_ >= kReadsWhole);
+    if (!map_)
+        fail(systemReason());
+    mapPos_ = start;
+    mapLen_ = length;
 }
 
 const std::uint8_t* InputFile::view(std::uint64_t pos, std::size_t len) {
-    if (pos >= bufferPos_ && pos + len <= bufferPos_ + bufferLen_)
-        return buffer_.data() + (pos - bufferPos_);
-    const std::size_t want =
-        static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size(), size_ - pos));
-    bufferLen_ = 0; // in case the read fails
-    bufferLen_ = readAt(pos, buffer_.data(), want, len);
-    bufferPos_ = pos;
-    return buffer_.data();
+    if (len == 0)
+        return map_;
+    if (!mapped(pos, len))
+        remap(pos, len);
+    return map_ + (pos - mapPos_);
 }
 
 void InputFile::peek(std::uint64_t pos, std::uint8_t* out, std::size_t len) {
-    if (pos >= bufferPos_ && pos + len <= bufferPos_ + bufferLen_)
-        std::copy_n(buffer_.data() + (pos - bufferPos_), len, out);
-    else
-        readAt(pos, out, len, len);
+    if (mapped(pos, len)) {
+        std::copy_n(map_ + (pos - mapPos_), len, out);
+        return;
+    }
+    std::size_t got = 0;
+    errno = 0;
+    if (!readAt(file_.get(), pos, out, len, got))
+        fail(systemReason());
+    if (got < len)
+        fail("the file got shorter while reading");
 }
 
 OutputFile::OutputFile(std::filesystem::path path, Mode mode) : path_(std::move(path)) {
     errno = 0;
-    // "x" refuses to reuse an existing file, so two runs never write into each other's output.
-    file_.reset(openFile(path_, mode == Mode::CreateNew ? "wbx" : "r+b"));
+    // A new file refuses to reuse an existing one, so two runs never write into each other's
+    // output.
+    file_ = detail::NativeFile(openFile(path_, true, mode == Mode::CreateNew));
     if (!file_)
-        throw Error("cannot write " + quoted(path_) + ": " + systemReason(errno));
-    std::setvbuf(file_.get(), nullptr, _IONBF, 0);
+        fail("write");
     buffer_.reserve(kWriteBuffer);
 }
 
 void OutputFile::fail(const char* what) const {
-    throw Error(std::string("cannot ") + what + " " + quoted(path_) + ": " + systemReason(errno));
-}
-
-void OutputFile::writeThrough(const std::uint8_t* data, std::size_t len) {
-    errno = 0;
-    if (len > 0 && std::fwrite(data, 1, len, file_.get()) != len)
-        fail("write");
+    throw Error(std::string("cannot ") + what + " " + quoted(path_) + ": " + systemReason());
 }
 
 void OutputFile::flushBuffer() {
-    writeThrough(buffer_.data(), buffer_.size());
+    errno = 0;
+    if (!writeAt(file_.get(), position_ - buffer_.size(), buffer_.data(), buffer_.size()))
+        fail("write");
     buffer_.clear();
 }
 
 void OutputFile::write(const std::uint8_t* data, std::size_t len) {
-    if (buffer_.size() + len > kWriteBuffer || len >= kWriteThrough)
-        flushBuffer();
-    if (len >= kWriteThrough)
-        writeThrough(data, len);
-    else
-        buffer_.insert(buffer_.end(), data, data + len);
-    position_ += len;
+    while (len > 0) {
+        const std::size_t n = std::min(len, kWriteBuffer - buffer_.size());
+        buffer_.insert(buffer_.end(), data, data + n);
+        data += n;
+        len -= n;
+        position_ += n;
+        if (buffer_.size() == kWriteBuffer)
+            flushBuffer();
+    }
 }
 
 void OutputFile::seek(std::uint64_t pos) {
     flushBuffer();
-    errno = 0;
-    if (!seekFile(file_.get(), pos))
-        fail("write");
     position_ = pos;
 }
 
 void OutputFile::close() {
     flushBuffer();
     errno = 0;
-    if (std::fclose(file_.release()) != 0)
+    if (!file_.reset())
         fail("write");
 }
 
@@ -170,12 +358,12 @@ PendingFile::PendingFile(const std::filesystem::path& target) : target_(target) 
             file_ = std::make_unique<OutputFile>(path_, OutputFile::Mode::CreateNew);
             return;
         } catch (const Error&) {
-            const int reason = errno;
+            const std::string reason = systemReason();
             std::error_code ec;
             // Only a name already taken is worth another try.
             if (attempt == 8 || !std::filesystem::exists(path_, ec))
                 throw Error("cannot write " + quoted(target_) + ": " +
-                            "cannot create a file in its folder (" + systemReason(reason) + ")");
+                            "cannot create a file in its folder (" + reason + ")");
         }
     }
 }
