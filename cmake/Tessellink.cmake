@@ -18,9 +18,13 @@ function(tessellink_app_file file dest)
     configure_file(${file} ${TESSELLINK_APP_DIR}/${dest} COPYONLY)
 endfunction()
 
+# Test programs stay out of the application folder, which holds what ships.
+set(TESSELLINK_TEST_BIN_DIR ${CMAKE_BINARY_DIR}/tests/bin)
+
 # Registers a Qt Test executable that runs offscreen with a private settings store.
 function(tessellink_qt_test name)
     add_executable(${name} ${ARGN})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TESSELLINK_TEST_BIN_DIR})
     target_link_libraries(${name} PRIVATE Qt6::Test tessellink_testsupport)
     tessellink_warnings(${name})
     add_test(NAME ${name} COMMAND ${name})
@@ -32,6 +36,7 @@ endfunction()
 include(GoogleTest)
 function(tessellink_gtest name)
     add_executable(${name} ${ARGN})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TESSELLINK_TEST_BIN_DIR})
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
     tessellink_warnings(${name})
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
