@@ -47,27 +47,13 @@ public:
     QPushButton* PushButton2;  // "Start Joining"
     ProgressBar* ProgressBar1;
 
+    // The handlers of the user's actions, one file per area.
+
     // Joining (form1_join.cpp): "Start Joining" and the output folder's "...".
     void PushButton2_Click();
     void PushButton3_Click();
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
-private:
-    void createControls();
-    void Text1_Change();
-
-    // Joining (form1_join.cpp).
-    void connectJoin();
-    bool JoinRunning = false; // refuses a second "Start Joining" while a run goes on
-
-    Platform& platform_;
-    QString applicationFolder_;
-    MousePointer mousePointer_;
-
-    // --- Editing the list, dragging rows and the pointer rules (form1_edit.cpp) ---
-public:
+    // Editing the list, dragging rows and the pointer rules (form1_edit.cpp).
     void PushButton5_Click();  // "Move Up"
     void PushButton6_Click();  // "Move Down"
     void PushButton10_Click(); // "Clear List"
@@ -82,26 +68,37 @@ public:
     void Form_MouseMove();
     void Frame1_MouseMove();
 
-private:
-    void connectEdit();
-    // Moves the selected row one place up (offset -1) or down (+1), under the trap of
-    // the button's handler.
-    void moveSelectedRow(const QString& location, int offset);
-    void removeSelectedRow();
-
-    // True from a button press in the list until the next release there.
-    bool dragFlag_ = false;
-    // The row that holds the dragged file; goes stale when that row leaves the list.
-    QPersistentModelIndex dragRow_;
-
-    // --- Filling the list: the open-file dialog, a folder tree, drops from the file
-    // manager and the sample files (form1_fill.cpp) ---
-    void connectFill();
+    // Filling the list: the open-file dialog, a folder tree, drops from the file manager
+    // and the sample files (form1_fill.cpp).
     void PushButton1_Click();  // "Add FLV File(s)"
     void PushButton4_Click();  // "Add All FLV Files In Folder"
     void PushButton11_Click(); // "Load Sample/Example Files"
     void ListView1_OLEDragOver(const QMimeData& dragged, Qt::DropAction& effect);
     void ListView1_OLEDragDrop(const QMimeData& dropped);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void createControls();
+    void connectJoin();
+    void connectEdit();
+    void connectFill();
+    void Text1_Change();
+    // Moves the selected row one place up (offset -1) or down (+1), under the trap of
+    // the button's handler.
+    void moveSelectedRow(const QString& location, int offset);
+    void removeSelectedRow();
+
+    Platform& platform_;
+    QString applicationFolder_;
+    MousePointer mousePointer_;
+
+    bool JoinRunning = false; // refuses a second "Start Joining" while a run goes on
+    // True from a button press in the list until the next release there.
+    bool dragFlag_ = false;
+    // The row that holds the dragged file; goes stale when that row leaves the list.
+    QPersistentModelIndex dragRow_;
 };
 
 } // namespace tl
