@@ -4,7 +4,7 @@
 repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # Packages every build needs.
-build_packages=(cmake g++ make qt6-base-dev libgl-dev libgtest-dev libcli11-dev)
+build_packages=(cmake g++ make ccache qt6-base-dev libgl-dev libgtest-dev libcli11-dev)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then
@@ -36,6 +36,9 @@ ensure_packages() {
 configure_and_build() {
     local dir=$1 type=$2
     shift 2
-    cmake -S "$repo_root" -B "$repo_root/$dir" -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
+    local launcher=()
+    # ccache, where installed, lets a second build folder or a fresh clone reuse earlier compiles.
+    command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    cmake -S "$repo_root" -B "$repo_root/$dir" -DCMAKE_BUILD_TYPE="$type" "${launcher[@]}" "$@" >/dev/null
     cmake --build "$repo_root/$dir" --parallel "$(nproc)"
 }
