@@ -16,10 +16,12 @@ public:
 // Receives the problems that were worked around (a cut-off tail, timestamps that went back).
 using WarningSink = std::function<void(const std::string&)>;
 
-// A path as the user wrote it, quoted for messages.
+// A path as the user wrote it, quoted for messages, in UTF-8: Windows' narrow code page cannot
+// hold every name a path may have.
 inline std::string quoted(const std::filesystem::path& path) {
+    const std::u8string name = path.u8string();
     std::string text(1, '\'');
-    text += path.string();
+    text.append(name.begin(), name.end());
     text += '\'';
     return text;
 }

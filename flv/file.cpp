@@ -10,7 +10,9 @@
 #include <system_error>
 
 #ifdef _WIN32
+#ifndef NOMINMAX // MinGW's C++ headers define it already
 #define NOMINMAX
+#endif
 #include <windows.h>
 #else
 #include <fcntl.h>
@@ -203,6 +205,18 @@ bool writeAt(std::intptr_t handle, std::uint64_t pos, const std::uint8_t* data, 
 
 #endif
 
+// A failure to open or write an output, with the system's reason kept apart: a caller that
+// words its own message cannot ask the system again, since throwing resets its last error.
+class OutputFailure : public Error {
+public:
+    OutputFailure(const std::string& message, std::string reason)
+        : Error(message), reason_(std::move(reason)) {}
+    const std::string& reason() const { return reason_; }
+
+private:
+    std::string reason_;
+};
+
 } // namespace
 
 namespace detail {
@@ -231,8 +245,10 @@ InputFile::InputFile(std::filesystem::path path, std::size_t window)
         throw Error("cannot open " + quoted(path_) + ": it is a folder, not a file");
     errno = 0;
     file_ = detail::NativeFile(openFile(path_, false, false));
-    if (!file_)
-        throw Error("cannot open " + quoted(path_) + ": " + systemReason());
+    if (!file_) {
+        const std::string reason = systemReason();
+        throw Error("cannot open " + quoted(path_) + ": " + reason);
+    }
     if (!currentSize(file_.get(), size_))
         fail(systemReason());
 }
@@ -312,7 +328,9 @@ OutputFile::OutputFile(std::filesystem::path path, Mode mode) : path_(std::move(
 }
 
 void OutputFile::fail(const char* what) const {
-    throw Error(std::string("cannot ") + what + " " + quoted(path_) + ": " + systemReason());
+    std::string reason = systemReason();
+    throw OutputFailure(std::string("cannot ") + what + " " + quoted(path_) + ": " + reason,
+                        reason);
 }
 
 void OutputFile::flushBuffer() {
@@ -357,8 +375,8 @@ PendingFile::PendingFile(const std::filesystem::path& target) : target_(target) 
         try {
             file_ = std::make_unique<OutputFile>(path_, OutputFile::Mode::CreateNew);
             return;
-        } catch (const Error&) {
-            const std::string reason = systemReason();
+        } catch (const OutputFailure& failure) {
+            const std::string& reason = failure.reason();
             std::error_code ec;
             // Only a name already taken is worth another try.
             if (attempt == 8 || !std::filesystem::exists(path_, ec))

@@ -2,6 +2,7 @@
 
 #include "flv/file.h"
 #include "flv/metadata.h"
+#include "flv/same_file.h"
 #include "flv/splicer.h"
 #include "flv/writer.h"
 
@@ -40,7 +41,7 @@ void refuseOverwritingAnInput(const std::vector<std::filesystem::path>& inputs,
     if (!std::filesystem::exists(output, ec))
         return;
     for (const auto& input : inputs)
-        if (std::filesystem::equivalent(input, output, ec))
+        if (sameFile(input, output))
             throw Error("the output " + quoted(output) + " is one of the inputs; choose another");
 }
 

@@ -2,8 +2,11 @@
 #include "flv/file.h"
 #include "flv_builder.h"
 
+#include <cerrno>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <system_error>
 
 namespace tl::flv {
 namespace {
@@ -87,6 +90,9 @@ TEST_P(InputFileTest, PeekLeavesTheLastViewValid) {
 }
 
 TEST_P(InputFileTest, AFileCutShortWhileOpenIsAnErrorNotACrash) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows refuses to shorten a file while a view of it is mapped";
+#endif
     test::writeFile(path, pattern(20 * kMiB));
     InputFile file(path, GetParam());
     file.view(0, 16);
@@ -157,6 +163,34 @@ TEST(OutputFile, AFullDiskIsAnError) {
     } catch (const Error& e) {
         EXPECT_NE(std::string(e.what()).find("cannot write '/dev/full'"), std::string::npos)
             << e.what();
+    }
+}
+
+// Each failure gives the system's own reason. On Windows it is gone unless read at the failing
+// call: throwing an exception resets the system's last error.
+TEST(OutputFile, FailuresGiveTheSystemsReason) {
+    TempDir dir;
+    const auto missing = dir / "no such folder" / "out.flv";
+#ifdef _WIN32
+    constexpr int kPathNotFound = 3; // ERROR_PATH_NOT_FOUND
+    const std::string reason = std::system_category().message(kPathNotFound);
+#else
+    const std::string reason = std::generic_category().message(ENOENT);
+#endif
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"new", [&] { OutputFile(missing, OutputFile::Mode::CreateNew); }},
+        {"update", [&] { OutputFile(missing, OutputFile::Mode::Update); }},
+        {"pending", [&] { PendingFile pending(missing); }},
+    };
+    for (const auto& [name, open] : cases) {
+        try {
+            open();
+            ADD_FAILURE() << name << ": no error";
+        } catch (const Error& e) {
+            const std::string message = e.what();
+            EXPECT_NE(message.find(reason), std::string::npos) << name << ": " << message;
+            EXPECT_NE(message.find("out.flv"), std::string::npos) << name << ": " << message;
+        }
     }
 }
 

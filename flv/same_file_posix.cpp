@@ -1,0 +1,11 @@
+#include "flv/same_file.h"
+
+namespace tl::flv {
+
+// Device and inode number, which the library compares.
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec);
+}
+
+} // namespace tl::flv
