@@ -1,14 +1,26 @@
 @echo off
 rem Joins 1.flv and 2.flv of the working folder into merge.flv and creates temp.flv to say so.
 rem The window runs this once per further input and feeds merge.flv back as the next 1.flv, so
-rem 1.flv is grown in place (tessellink-join --append): each pass costs the size of 2.flv, not of
-rem the whole result. On failure the joiner puts 1.flv back as it was, no temp.flv appears, the
-rem joiner's message is on stderr and the exit code is not zero.
+rem the running result is grown in place (tessellink-join --append): each pass costs the size of
+rem 2.flv, not of the whole result. It is renamed to merge.flv before it grows: a program that
+rem holds 1.flv open can stop a rename, and then nothing has changed yet. On failure the joiner
+rem puts the file back as it was and it gets its name back; no temp.flv appears, the joiner's
+rem message is on stderr and the exit code is not zero.
+rem Failures are tested with "if errorlevel 1": wine's cmd runs a "||" branch after success too.
+rem The joiner is named by the working folder, where it lies beside this script: wine's cmd
+rem expands %~dp0 a second time, so a folder called like a variable (%PATH%) would break it.
 setlocal
 rem The marker of the previous pass must not stand for this one.
 if exist temp.flv del /f /q temp.flv
 if exist temp.flv exit /b 1
-"%~dp0tessellink-join.exe" --append 1.flv 2.flv || exit /b 1
-move /y 1.flv merge.flv >nul || exit /b 1
+rem Whatever is called merge.flv now is not ours to replace or move 1.flv into.
+if exist merge.flv exit /b 1
+move 1.flv merge.flv >nul
+if errorlevel 1 exit /b 1
+".\tessellink-join.exe" --append merge.flv 2.flv
+if errorlevel 1 goto failed
 type nul >temp.flv
 exit /b 0
+:failed
+move merge.flv 1.flv >nul
+exit /b 1

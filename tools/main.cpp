@@ -1,29 +1,30 @@
 // tessellink-join: the command-line face of the FLV library. Joins files in one call, or grows a
 // running result in place for the merge script.
 
-#include <CLI/CLI.hpp>
-#include <csignal>
-#include <cstdio>
-#include <iostream>
-#include <string>
-#include <vector>
-
-#ifdef _WIN32
-#include <io.h>
-#define isatty _isatty
-#define fileno _fileno
-#else
-#include <unistd.h>
-#endif
-
 #include "flv/append.h"
 #include "flv/joiner.h"
+#include "tools/console.h"
+
+#include <CLI/CLI.hpp>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 
 constexpr const char* kProgram = "tessellink-join";
 
 volatile std::sig_atomic_t interrupted = 0;
+
+void report(const std::string& message) {
+    tl::tools::WriteError(std::string(kProgram) + ": " + message + '\n');
+}
+
+// Arguments are UTF-8 on every system; the path type takes them as such.
+std::filesystem::path pathOf(const std::string& argument) {
+    return std::u8string(argument.begin(), argument.end());
+}
 
 extern "C" void onInterrupt(int) {
     interrupted = 1;
@@ -40,7 +41,7 @@ public:
     // Ends the line so that what follows starts on a fresh one.
     void finish() {
         if (enabled_ && shown_ >= 0)
-            std::cerr << '\n';
+            tl::tools::WriteError("\n");
         enabled_ = false;
     }
     void operator()(double fraction) {
@@ -48,7 +49,7 @@ public:
         if (!enabled_ || percent == shown_)
             return;
         shown_ = percent;
-        std::cerr << '\r' << kProgram << ": " << percent << '%' << std::flush;
+        tl::tools::WriteError('\r' + std::string(kProgram) + ": " + std::to_string(percent) + '%');
     }
 
 private:
@@ -78,24 +79,28 @@ int main(int argc, char** argv) {
     app.footer("Examples:\n"
                "  tessellink-join -o joined.flv part1.flv part2.flv part3.flv\n"
                "  tessellink-join --append running.flv next.flv");
+    const std::vector<std::string> arguments = tl::tools::Arguments(argc, argv);
+    std::vector<const char*> words;
+    for (const auto& argument : arguments)
+        words.push_back(argument.c_str());
     try {
-        app.parse(argc, argv);
+        app.parse(static_cast<int>(words.size()), words.data());
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0)
             return app.exit(e); // --help, --version
-        std::cerr << kProgram << ": " << e.what() << " (see --help)\n";
+        report(std::string(e.what()) + " (see --help)");
         return 2;
     }
     if (output.empty() && target.empty()) {
-        std::cerr << kProgram << ": name the output with -o OUT (see --help)\n";
+        report("name the output with -o OUT (see --help)");
         return 2;
     }
 
     const tl::flv::WarningSink warn = [quiet](const std::string& message) {
         if (!quiet)
-            std::cerr << kProgram << ": warning: " << message << '\n';
+            report("warning: " + message);
     };
-    ProgressLine line(!quiet && isatty(fileno(stderr)));
+    ProgressLine line(!quiet && tl::tools::ErrorIsTerminal());
     // Ctrl-C ends the run through the library's own failure path, which removes a half-written
     // output and puts a target grown in place back as it was.
     std::signal(SIGINT, onInterrupt);
@@ -111,18 +116,21 @@ int main(int argc, char** argv) {
             options.force = force;
             options.warn = warn;
             options.progress = progress;
-            tl::flv::join({inputs.begin(), inputs.end()}, output, options);
+            std::vector<std::filesystem::path> paths;
+            for (const auto& input : inputs)
+                paths.push_back(pathOf(input));
+            tl::flv::join(paths, pathOf(output), options);
         } else {
             tl::flv::AppendOptions options;
             options.force = force;
             options.warn = warn;
             options.progress = progress;
             for (const auto& input : inputs)
-                tl::flv::append(target, input, options);
+                tl::flv::append(pathOf(target), pathOf(input), options);
         }
     } catch (const std::exception& e) {
         line.finish();
-        std::cerr << kProgram << ": " << e.what() << '\n';
+        report(e.what());
         return 1;
     }
     return 0;

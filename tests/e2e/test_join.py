@@ -1,13 +1,18 @@
 """End-to-end checks of tessellink-join on real FLV files made with ffmpeg."""
 
 import os
+import shlex
+import shutil
 import subprocess
+import tempfile
 import unittest
 
 import checks
 from workspace import Workspace, require_environment
 
 TOOL = os.environ.get("TESSELLINK_JOIN", "")
+# What runs a program built for another system (wine for the Windows build); empty otherwise.
+RUNNER = shlex.split(os.environ.get("TESSELLINK_RUNNER", ""))
 PREFIX = "tessellink-join: "
 WARNING = "tessellink-join: warning: "
 
@@ -47,9 +52,9 @@ REFUSALS = [
 ]
 
 
-def join(out, inputs, options=()):
-    return subprocess.run([TOOL, *options, "-o", out, *inputs], capture_output=True, text=True,
-                          timeout=60)
+def join(out, inputs, options=(), cwd=None):
+    return subprocess.run([*RUNNER, TOOL, *options, "-o", out, *inputs], capture_output=True,
+                          text=True, timeout=60, cwd=cwd)
 
 
 class JoinTest(unittest.TestCase):
@@ -98,6 +103,45 @@ class JoinTest(unittest.TestCase):
                     self.assertIn(fixture, result.stderr)
                 self.assertEqual(workspace.snapshot(), before,
                                  "a file changed or a stray file was left")
+
+    def test_names_outside_the_ansi_code_page(self):
+        # Windows gives a narrow main look-alikes for such names: "Ωmega" arrives as "Omega".
+        # Decoys under those names must be neither read nor replaced.
+        with Workspace() as workspace:
+            inputs = [workspace.fixture("avc_aac_a", "Ωmega.flv"),
+                      workspace.fixture("avc_aac_b", "Ωmega 日本.flv")]
+            for decoy in ("Omega.flv", "Out.flv"):
+                workspace.fixture("avc_only", decoy)
+            out = workspace.path("Ωut.flv")
+            before = workspace.snapshot()
+            result = join(out, inputs)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual(checks.verify_join(out, inputs), [])
+            after = workspace.snapshot()
+            del after["Ωut.flv"]
+            self.assertEqual(after, before)
+            # Messages name such files as they are called.
+            result = join(workspace.path("Ωut 2.flv"), [inputs[0], workspace.path("Ωmissing.flv")])
+            self.assertNotEqual(result.returncode, 0)
+            self.assertIn("Ωmissing.flv", result.stderr)
+
+    @unittest.skipUnless(RUNNER and os.environ.get("WINEPREFIX"),
+                         "drive letters exist only on Windows")
+    def test_output_is_an_input_through_another_drive_letter(self):
+        # Under wine C: is the prefix's drive_c, which Z: (the whole file system) reaches too.
+        drive_c = os.path.join(os.environ["WINEPREFIX"], "drive_c")
+        folder = tempfile.mkdtemp(prefix="tessellink e2e ", dir=drive_c)
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        for name, fixture in (("keep1.flv", "avc_aac_a"), ("keep2.flv", "avc_aac_b")):
+            shutil.copyfile(os.path.join(os.environ["TESSELLINK_FIXTURES"], f"{fixture}.flv"),
+                            os.path.join(folder, name))
+        kept = checks.sha256(os.path.join(folder, "keep1.flv"))
+        as_c = "C:\\" + os.path.basename(folder) + "\\keep1.flv"
+        result = join(as_c, ["keep1.flv", "keep2.flv"], cwd=folder)
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn("is one of the inputs", result.stderr)
+        self.assertEqual(checks.sha256(os.path.join(folder, "keep1.flv")), kept)
+        self.assertEqual(sorted(os.listdir(folder)), ["keep1.flv", "keep2.flv"])
 
 
 def refusal_input(workspace, fixture):

@@ -1,6 +1,7 @@
 """The merge script driven exactly as the window's join run drives it, pass by pass."""
 
 import os
+import shlex
 import shutil
 import subprocess
 import unittest
@@ -9,7 +10,14 @@ import checks
 from workspace import Workspace, require_environment
 
 APP_DIR = os.environ.get("TESSELLINK_APP_DIR", "")
-SCRIPT = "Merge.sh"
+# What runs a program built for another system (wine for the Windows build); empty otherwise.
+RUNNER = shlex.split(os.environ.get("TESSELLINK_RUNNER", ""))
+if RUNNER:
+    SCRIPT, TOOL = "Merge.bat", "tessellink-join.exe"
+    START = [*RUNNER, "cmd", "/c", SCRIPT]
+else:
+    SCRIPT, TOOL = "Merge.sh", "tessellink-join"
+    START = ["sh", SCRIPT]
 
 
 class MergeScriptTest(unittest.TestCase):
@@ -18,9 +26,9 @@ class MergeScriptTest(unittest.TestCase):
         self.addCleanup(self.workspace.cleanup)
         # A private application folder, so the test never meets the working files of a real run
         # in the build's own; its name is odd too, as a user's install folder may be.
-        self.app = self.workspace.path("app folder ü 'q'")
+        self.app = self.workspace.path("app folder ü Ω日本 'q' %PATH%")
         os.mkdir(self.app)
-        for name in (SCRIPT, "tessellink-join"):
+        for name in (SCRIPT, TOOL):
             shutil.copy2(os.path.join(APP_DIR, name), self.app)
 
     def working(self, name):
@@ -40,8 +48,7 @@ class MergeScriptTest(unittest.TestCase):
         """The first half of a further pass: 2.flv placed, the script run to its end."""
         self.remove("merge.flv")
         shutil.copyfile(next_input, self.working("2.flv"))
-        return subprocess.run(["sh", SCRIPT], cwd=self.app, capture_output=True, text=True,
-                              timeout=60)
+        return subprocess.run(START, cwd=self.app, capture_output=True, text=True, timeout=60)
 
     def finish_pass(self, last):
         self.remove("1.flv", "2.flv")
@@ -60,7 +67,7 @@ class MergeScriptTest(unittest.TestCase):
                 self.assertEqual(checks.verify_join(self.working("merge.flv"), inputs[:done]), [])
             self.finish_pass(last=done == len(inputs))
         self.assertEqual(sorted(os.listdir(self.app)),
-                         sorted([SCRIPT, "tessellink-join", "merge.flv", "temp.flv"]))
+                         sorted([SCRIPT, TOOL, "merge.flv", "temp.flv"]))
 
     def test_failed_pass_keeps_the_running_result(self):
         good = [self.workspace.fixture(f) for f in ("avc_aac_a", "avc_aac_b")]

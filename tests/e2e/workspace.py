@@ -20,9 +20,10 @@ def require_environment(*variables):
 
 
 class Workspace:
-    # Spaces, quotes, a dollar sign and non-ASCII letters: a tool that passes a path through a
-    # shell or a narrow API unquoted trips over one of them.
-    PREFIX = "tessellink e2e ü 'q' $x & "
+    # Spaces, quotes, a dollar sign, a percent sign and letters inside and outside Windows'
+    # narrow code pages: a tool that passes a path through a shell or a narrow API unquoted
+    # trips over one of them.
+    PREFIX = "tessellink e2e ü Ω日本 'q' $x %PATH% & "
 
     def __init__(self):
         self.root = tempfile.mkdtemp(prefix=self.PREFIX)

@@ -1,0 +1,22 @@
+#include "tools/console.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace tl::tools {
+
+// Names are bytes here, shown as UTF-8 by every terminal the program is likely to meet.
+std::vector<std::string> Arguments(int argc, char** argv) {
+    return {argv, argv + argc};
+}
+
+void WriteError(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
+bool ErrorIsTerminal() {
+    return ::isatty(::fileno(stderr)) != 0;
+}
+
+} // namespace tl::tools

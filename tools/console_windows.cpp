@@ -1,0 +1,65 @@
+#include "tools/console.h"
+
+#include <cstdio>
+#include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
+
+namespace tl::tools {
+
+namespace {
+
+std::string utf8(const wchar_t* text, int length) {
+    const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(bytes), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text, length, out.data(), bytes, nullptr, nullptr);
+    return out;
+}
+
+std::wstring wide(const std::string& text) {
+    const int length = static_cast<int>(text.size());
+    const int units = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(units), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), length, out.data(), units);
+    return out;
+}
+
+// A console, as opposed to a file or pipe; the runtime's isatty also says yes for NUL.
+bool isConsole(HANDLE handle) {
+    DWORD mode = 0;
+    return ::GetConsoleMode(handle, &mode) != 0;
+}
+
+} // namespace
+
+std::vector<std::string> Arguments(int argc, char** argv) {
+    int count = 0;
+    wchar_t** const words = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (words == nullptr)
+        return {argv, argv + argc};
+    std::vector<std::string> arguments;
+    for (int i = 0; i < count; ++i)
+        arguments.push_back(utf8(words[i], static_cast<int>(wcslen(words[i]))));
+    ::LocalFree(words);
+    return arguments;
+}
+
+void WriteError(const std::string& text) {
+    const HANDLE handle = ::GetStdHandle(STD_ERROR_HANDLE);
+    if (!isConsole(handle)) {
+        std::fwrite(text.data(), 1, text.size(), stderr);
+        std::fflush(stderr);
+        return;
+    }
+    // A console shows bytes in its own code page; characters it shows whatever that page is.
+    const std::wstring characters = wide(text);
+    DWORD written = 0;
+    ::WriteConsoleW(handle, characters.data(), static_cast<DWORD>(characters.size()), &written,
+                    nullptr);
+}
+
+bool ErrorIsTerminal() {
+    return isConsole(::GetStdHandle(STD_ERROR_HANDLE));
+}
+
+} // namespace tl::tools
