@@ -1,16 +1,19 @@
 #include "app/settings.h"
 
 #include "platform/runtime_error.h"
-
-#include <QSettings>
+#include "platform/settings_store.h"
 
 namespace tl::settings {
 
 namespace {
 
-constexpr auto kOrganisation = "Marrowind";
-constexpr auto kApplication = "Tessellink";
+constexpr auto kApplication = "Marrowind";
 constexpr auto kSection = "Tessellink";
+
+std::unique_ptr<QSettings> OpenStore() {
+    // The section names the file too where the store is one.
+    return OpenSettingsStore(QLatin1String(kApplication), QLatin1String(kSection));
+}
 
 QString qualified(const QString& key) {
     return QLatin1String(kSection) + QLatin1Char('/') + key;
@@ -19,17 +22,16 @@ QString qualified(const QString& key) {
 } // namespace
 
 QString Read(const QString& key, const QString& defaultValue) {
-    const QSettings store{QLatin1String(kOrganisation), QLatin1String(kApplication)};
-    const QVariant value = store.value(qualified(key));
+    const QVariant value = OpenStore()->value(qualified(key));
     return value.isValid() ? value.toString() : defaultValue;
 }
 
 void Write(const QString& key, const QString& value) {
-    QSettings store{QLatin1String(kOrganisation), QLatin1String(kApplication)};
-    store.setValue(qualified(key), value);
-    // QSettings replaces the file as a whole, so a failed write leaves the old values.
-    store.sync();
-    if (store.status() != QSettings::NoError)
+    const auto store = OpenStore();
+    store->setValue(qualified(key), value);
+    // QSettings replaces a file as a whole, so a failed write leaves the old values.
+    store->sync();
+    if (store->status() != QSettings::NoError)
         throw RuntimeError(err::kPathFileAccess);
 }
 

@@ -1,66 +1,14 @@
 #include "platform/folder_listing.h"
-
 #include "platform/runtime_error.h"
 
-#include <QtGlobal>
-
-#if defined(Q_OS_WIN)
-#include <windows.h>
-#else
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#endif
 
 namespace tl {
-
-#if defined(Q_OS_WIN)
-
-std::vector<FolderEntry> ListFolder(const QString& folder) {
-    QString search = folder;
-    if (!search.endsWith(QLatin1Char('\\')) && !search.endsWith(QLatin1Char('/')))
-        search += QLatin1Char('\\');
-    search += QLatin1Char('*');
-
-    std::vector<FolderEntry> entries;
-    WIN32_FIND_DATAW found;
-    const HANDLE handle =
-        ::FindFirstFileExW(reinterpret_cast<const wchar_t*>(search.utf16()), FindExInfoBasic,
-                           &found, FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
-    if (handle == INVALID_HANDLE_VALUE) {
-        switch (::GetLastError()) {
-        case ERROR_FILE_NOT_FOUND: // an empty drive root has not even "." and ".."
-            return entries;
-        case ERROR_ACCESS_DENIED:
-            throw RuntimeError(err::kPermissionDenied);
-        case ERROR_PATH_NOT_FOUND:
-        case ERROR_DIRECTORY:
-        case ERROR_INVALID_NAME:
-            throw RuntimeError(err::kPathNotFound);
-        default:
-            throw RuntimeError(err::kPathFileAccess);
-        }
-    }
-    do {
-        const QString name = QString::fromWCharArray(found.cFileName);
-        if (name == QLatin1String(".") || name == QLatin1String(".."))
-            continue;
-        const bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        const bool isLink = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-        entries.push_back(
-            {name, isFolder ? FolderEntry::Kind::Folder : FolderEntry::Kind::File, isLink});
-    } while (::FindNextFileW(handle, &found));
-    const DWORD ended = ::GetLastError();
-    ::FindClose(handle);
-    if (ended != ERROR_NO_MORE_FILES)
-        throw RuntimeError(err::kPathFileAccess);
-    return entries;
-}
-
-#else
 
 namespace {
 
@@ -138,7 +86,5 @@ std::vector<FolderEntry> ListFolder(const QString& folder) {
     std::sort(entries.begin(), entries.end(), PrecedesAsOnWindows);
     return entries;
 }
-
-#endif
 
 } // namespace tl

@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -64,15 +66,45 @@ private slots:
         QCOMPARE(settings::Read(QStringLiteral("Extension"), QString()), value);
     }
 
-    void storeLivesUnderTheApplicationsName() {
-        settings::Write(QStringLiteral("LastFolder"), QStringLiteral("/x"));
-        const QSettings store(QStringLiteral("Marrowind"), QStringLiteral("Tessellink"));
+    // Written and read by another program, as an earlier version of this one did.
+    void storeLivesWhereThisSystemKeepsSettings() {
+#if defined(Q_OS_WIN)
+        QSettings store(
+            QStringLiteral("HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\Marrowind"),
+            QSettings::NativeFormat);
+#else
+        QSettings store(QStringLiteral("Marrowind"), QStringLiteral("Tessellink"));
         QVERIFY(store.fileName().endsWith(QStringLiteral("/Marrowind/Tessellink.conf")));
+#endif
+        store.setValue(QStringLiteral("Tessellink/Extension"), QStringLiteral("txt"));
+        store.sync();
+        QCOMPARE(settings::Read(QStringLiteral("Extension"), QStringLiteral("flv")),
+                 QStringLiteral("txt"));
+
+        settings::Write(QStringLiteral("LastFolder"), QStringLiteral("C:\\Ωmega 日本\\"));
+        store.sync();
         QCOMPARE(store.value(QStringLiteral("Tessellink/LastFolder")).toString(),
-                 QStringLiteral("/x"));
+                 QStringLiteral("C:\\Ωmega 日本\\"));
+#if defined(Q_OS_WIN)
+        // As the system's own registry tool sees it: a string value under the section's key.
+        QProcess reg;
+        reg.start(
+            QStringLiteral("reg.exe"),
+            {QStringLiteral("query"),
+             QStringLiteral("HKCU\\Software\\VB and VBA Program Settings\\Marrowind\\Tessellink"),
+             QStringLiteral("/v"), QStringLiteral("Extension")});
+        QVERIFY(reg.waitForFinished(60000));
+        const QString listed = QString::fromLocal8Bit(reg.readAllStandardOutput());
+        QVERIFY2(listed.contains(QRegularExpression(QStringLiteral("Extension\\s+REG_SZ\\s+txt"))),
+                 qPrintable(listed));
+#endif
     }
 
     void failedWriteThrowsAndLeavesTheStoreIntact() {
+#if defined(Q_OS_WIN)
+        QSKIP("a write to the registry fails only for a key without write rights, which wine does "
+              "not enforce");
+#endif
         settings::Write(QStringLiteral("LastFolder"), QStringLiteral("/kept"));
         const QString file =
             QSettings(QStringLiteral("Marrowind"), QStringLiteral("Tessellink")).fileName();

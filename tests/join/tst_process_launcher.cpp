@@ -1,6 +1,7 @@
 // Starting a script through the shell and waiting for it: exit status, error output, working
 // folder, window styles, the failure table and what a failed launch returns.
 #include "join/process_launcher.h"
+#include "platform/shell_execute.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,6 +16,46 @@ namespace {
 
 // What RunAndWait returns for a launch that failed with error 53.
 constexpr int kFileNotFoundResult = -2147221451;
+
+// A script's name: the base with the ending of the scripts this system's shell runs.
+QString Script(const char* base) {
+    return QLatin1String(base) + QLatin1String(kScriptSuffix);
+}
+
+// The scripts, in the language of this system's shell.
+#if defined(Q_OS_WIN)
+constexpr auto kFailing = "@echo first problem 1>&2\r\n"
+                          "@echo. 1>&2\r\n"
+                          "@for %%i in (2 3 4 5 6 7) do @echo problem %%i 1>&2\r\n"
+                          "@exit /b 3\r\n";
+constexpr auto kWhere = "@cd > where.txt\r\n"
+                        "@more > input.txt\r\n";
+// Ends once the test's own event loop has made go.txt.
+constexpr auto kWaitsForGo = ":wait\r\n"
+                             "@if not exist go.txt goto wait\r\n";
+// One line of 5120 characters, 200 times.
+constexpr auto kChatty = "@set x=xxxxxxxxxx\r\n"
+                         "@for /l %%i in (1,1,9) do @call set x=%%x%%%%x%%\r\n"
+                         "@for /l %%i in (1,1,200) do @echo %x% 1>&2\r\n"
+                         "@echo done> done.txt\r\n";
+constexpr auto kRan = "@echo ran> ran.txt\r\n";
+constexpr auto kSucceeds = "@exit /b 0\r\n";
+// Spaces, a quote, the interpreter's operators and letters outside the narrow code pages.
+constexpr auto kOddName = "it's & (x) ü Ω";
+#else
+constexpr auto kFailing = "echo 'first problem' >&2\n"
+                          "echo >&2\n"
+                          "for i in 2 3 4 5 6 7; do echo \"problem $i\" >&2; done\n"
+                          "exit 3\n";
+constexpr auto kWhere = "pwd > where.txt\n"
+                        "cat > input.txt\n";
+constexpr auto kWaitsForGo = "while [ ! -e go.txt ]; do sleep 0.01; done\n";
+constexpr auto kChatty = "head -c 1000000 /dev/zero | tr '\\0' 'x' >&2\n"
+                         "echo done > done.txt\n";
+constexpr auto kRan = "echo ran > ran.txt\n";
+constexpr auto kSucceeds = "exit 0\n";
+constexpr auto kOddName = "it's $(touch injected) `x`; & \"q\" ü";
+#endif
 
 } // namespace
 
@@ -45,11 +86,7 @@ private slots:
     void init() { QVERIFY(folder_.isValid()); }
 
     void returnsTheExitStatusAndTheStartOfTheErrorOutput() {
-        const QString file = script(QStringLiteral("fail.sh"),
-                                    "echo 'first problem' >&2\n"
-                                    "echo >&2\n"
-                                    "for i in 2 3 4 5 6 7; do echo \"problem $i\" >&2; done\n"
-                                    "exit 3\n");
+        const QString file = script(Script("fail"), kFailing);
         const RunResult result = run(file);
         QCOMPARE(result.status, 3);
         QVERIFY(!result.launchError);
@@ -59,8 +96,7 @@ private slots:
 
     void runsInTheWorkingFolderAndReadsNoInput() {
         QTemporaryDir elsewhere;
-        const QString file = script(QStringLiteral("where.sh"), "pwd > where.txt\n"
-                                                                "cat > input.txt\n");
+        const QString file = script(Script("where"), kWhere);
         int style = kHiddenWindow;
         const RunResult result = RunAndWait(file, style, elsewhere.path() + QLatin1Char('/'));
         QCOMPARE(result.status, 0);
@@ -71,9 +107,13 @@ private slots:
     }
 
     void windowKeepsRunningWhileWaiting() {
-        const QString file = script(QStringLiteral("slow.sh"), "sleep 0.3\n");
+        const QString file = script(Script("slow"), kWaitsForGo);
         bool handled = false;
-        QTimer::singleShot(50, this, [&] { handled = true; });
+        QTimer::singleShot(300, this, [&] {
+            handled = true;
+            QFile go(folder_.filePath(QStringLiteral("go.txt")));
+            QVERIFY(go.open(QIODevice::WriteOnly));
+        });
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(run(file).status, 0);
@@ -83,9 +123,7 @@ private slots:
 
     // A program that writes far more than a pipe holds must not stall waiting for a reader.
     void chattyProgramDoesNotStall() {
-        const QString file =
-            script(QStringLiteral("chatty.sh"), "head -c 1000000 /dev/zero | tr '\\0' 'x' >&2\n"
-                                                "echo done > done.txt\n");
+        const QString file = script(Script("chatty"), kChatty);
         const RunResult result = run(file);
         QCOMPARE(result.status, 0);
         QCOMPARE(result.errorOutput.size(), 4096);
@@ -93,14 +131,17 @@ private slots:
     }
 
     void killedProgramGivesMinusOne() {
-        const QString file = script(QStringLiteral("killed.sh"), "kill -9 $$\n");
+#if defined(Q_OS_WIN)
+        QSKIP("a batch script cannot kill the interpreter that runs it");
+#endif
+        const QString file = script(Script("killed"), "kill -9 $$\n");
         QCOMPARE(run(file).status, -1);
     }
 
     // The name reaches the interpreter as one argument: nothing in it is read by a shell.
     void oddCharactersInTheScriptPathAreTakenLiterally() {
-        const QString name = QStringLiteral("it's $(touch injected) `x`; & \"q\" ü.sh");
-        const QString file = script(name, "echo ran > ran.txt\n");
+        const QString name = QString::fromUtf8(kOddName) + QLatin1String(kScriptSuffix);
+        const QString file = script(name, kRan);
         QCOMPARE(run(file).status, 0);
         QVERIFY(QFile::exists(folder_.filePath(QStringLiteral("ran.txt"))));
         QVERIFY(!QFile::exists(folder_.filePath(QStringLiteral("injected"))));
@@ -119,7 +160,7 @@ private slots:
     void windowStyleOutOfRangeBecomesSix() {
         QFETCH(int, asked);
         QFETCH(int, kept);
-        const QString file = script(QStringLiteral("ok.sh"), "exit 0\n");
+        const QString file = script(Script("ok"), kSucceeds);
         int style = asked;
         QCOMPARE(RunAndWait(file, style, path(QString())).status, 0);
         QCOMPARE(style, kept);
@@ -159,13 +200,12 @@ private slots:
         QTest::addColumn<int>("number");
         QTest::addColumn<QString>("description");
         QTest::addColumn<int>("status");
-        QTest::newRow("missing file") << "missing.sh"
-                                      << "" << 53 << "File not found" << kFileNotFoundResult;
-        QTest::newRow("missing folder of the file") << "nowhere/Merge.sh"
-                                                    << "" << 76 << "Path not found" << -2147221428;
+        QTest::newRow("missing file")
+            << Script("missing") << "" << 53 << "File not found" << kFileNotFoundResult;
+        QTest::newRow("missing folder of the file")
+            << Script("nowhere/Merge") << "" << 76 << "Path not found" << -2147221428;
         QTest::newRow("missing working folder")
-            << "present.sh"
-            << "nowhere/" << 76 << "Path not found" << -2147221428;
+            << Script("present") << "nowhere/" << 76 << "Path not found" << -2147221428;
         QTest::newRow("file of no known kind")
             << "notes.txt"
             << "" << -2147220425 << "No application is associated with this file type." << INT_MIN;
@@ -176,7 +216,7 @@ private slots:
         QFETCH(int, number);
         QFETCH(QString, description);
         QFETCH(int, status);
-        script(QStringLiteral("present.sh"), "exit 0\n");
+        script(Script("present"), kSucceeds);
         script(QStringLiteral("notes.txt"), "text\n");
         int style = kHiddenWindow;
         const QString folder = workingFolder.isEmpty() ? path(QString()) : path(workingFolder);
@@ -191,8 +231,7 @@ private slots:
 
     void shellExecuteFileRaisesTheFailure() {
         try {
-            ShellExecuteFile(path(QStringLiteral("missing.sh")), kHiddenWindow, QString(),
-                             path(QString()));
+            ShellExecuteFile(path(Script("missing")), kHiddenWindow, QString(), path(QString()));
             QFAIL("a missing file was started");
         } catch (const ShellError& error) {
             QCOMPARE(error.number(), 53);

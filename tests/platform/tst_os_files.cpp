@@ -12,7 +12,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+
+#if defined(Q_OS_WIN)
+#include <windows.h>
+#else
 #include <sys/stat.h>
+#endif
 
 using namespace tl;
 
@@ -65,6 +70,10 @@ private slots:
     }
 
     void entriesSayWhatTheyAreAndLinksAreFollowed() {
+#if defined(Q_OS_WIN)
+        QSKIP("Windows makes symbolic links only with administrator rights, and a pipe cannot "
+              "live in a folder there");
+#else
         QVERIFY(QDir().mkpath(path("folder")));
         touch(path("file"));
         QVERIFY(QFile::link(path("folder"), path("link-to-folder")));
@@ -83,6 +92,7 @@ private slots:
                                            {"link-to-folder", Kind::Folder},
                                            {"link-to-nothing", Kind::Other}};
         QCOMPARE(kinds, expected);
+#endif
     }
 
     void failuresCarryTheNumbersTheWalkTellsApart() {
@@ -92,6 +102,9 @@ private slots:
         QCOMPARE(listingError(QString()), err::kPathNotFound);
         QCOMPARE(listingError(dir_.path()), 0);
 
+#if defined(Q_OS_WIN)
+        QSKIP("a folder that may not be read needs access rules, which wine does not enforce");
+#endif
         QVERIFY(QDir().mkpath(path("closed")));
         QVERIFY(QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner |
                                                        QFile::ExeOwner | QFile::ReadOther |
@@ -105,6 +118,37 @@ private slots:
                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     }
 
+#if defined(Q_OS_WIN)
+    void attributesAreTheOnesTheFileCarries() {
+        QVERIFY(QDir().mkpath(path("folder")));
+        touch(path("file"));
+        const auto set = [&](const char* name, DWORD bits) {
+            const QString native = QDir::toNativeSeparators(path(QLatin1String(name)));
+            return ::SetFileAttributesW(reinterpret_cast<const wchar_t*>(native.utf16()), bits) !=
+                   0;
+        };
+        QVERIFY(kHasWindowsAttributes);
+        QCOMPARE(FileAttributes(path("folder")) & attr::kDirectory, attr::kDirectory);
+        QVERIFY(
+            set("file", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE));
+        QCOMPARE(FileAttributes(path("file")), attr::kHidden | attr::kSystem | attr::kArchive);
+        // Wine reports every file as one to archive; Windows sets the bit on each change.
+        QVERIFY(set("file", FILE_ATTRIBUTE_READONLY));
+        QCOMPARE(FileAttributes(path("file")) & ~attr::kArchive, attr::kReadOnly);
+        QVERIFY(set("file", FILE_ATTRIBUTE_NORMAL));
+        QCOMPARE(FileAttributes(path("file")) & ~attr::kArchive, 0);
+        // Hidden entries are listed all the same; the walk decides what to do with them.
+        QVERIFY(set("folder", FILE_ATTRIBUTE_HIDDEN));
+        QCOMPARE(names(ListFolder(dir_.path())), (QStringList{"file", "folder"}));
+
+        try {
+            FileAttributes(path("missing"));
+            QFAIL("no failure for a missing path");
+        } catch (const RuntimeError& error) {
+            QCOMPARE(error.number(), err::kFileNotFound);
+        }
+    }
+#else
     void attributesGiveOnlyTheBitsLinuxHas() {
         QVERIFY(QDir().mkpath(path("folder")));
         touch(path("file"));
@@ -123,14 +167,17 @@ private slots:
             QCOMPARE(error.number(), err::kFileNotFound);
         }
     }
+#endif
 
     void dropsOfFilesGiveTheirPathsInOrder() {
         QMimeData files;
         files.setUrls({QUrl::fromLocalFile("/videos/b.flv"), QUrl::fromLocalFile("/videos/a b"),
                        QUrl::fromLocalFile("/videos/é#1.flv")});
         QVERIFY(OffersFileList(files));
-        QCOMPARE(DroppedFiles(files),
-                 (QStringList{"/videos/b.flv", "/videos/a b", "/videos/é#1.flv"}));
+        QStringList expected{"/videos/b.flv", "/videos/a b", "/videos/é#1.flv"};
+        for (QString& path : expected)
+            path = QDir::toNativeSeparators(path);
+        QCOMPARE(DroppedFiles(files), expected);
     }
 
     void dropsOfAnythingElseAreNoFileList() {

@@ -1,19 +1,27 @@
 #include "tests/support/settings_store.h"
 
-#include <QSettings>
+#include "platform/settings_store.h"
+
 #include <QStringList>
 
 namespace tl::test {
 
+namespace {
+
+std::unique_ptr<QSettings> ProgramsStore() {
+    return OpenSettingsStore(QStringLiteral("Marrowind"), QStringLiteral("Tessellink"));
+}
+
+} // namespace
+
 void ClearSettingsStore() {
-    QSettings settings(QStringLiteral("Marrowind"), QStringLiteral("Tessellink"));
-    settings.clear();
-    settings.sync();
+    const auto settings = ProgramsStore();
+    settings->clear();
+    settings->sync();
 }
 
 QStringList StoredSettingKeys() {
-    const QSettings settings(QStringLiteral("Marrowind"), QStringLiteral("Tessellink"));
-    QStringList keys = settings.allKeys();
+    QStringList keys = ProgramsStore()->allKeys();
     keys.sort();
     return keys;
 }

@@ -4,7 +4,7 @@
 
 namespace tl::test {
 
-// Empties the program's settings store (each test executable has its own, by
+// Empties the program's settings store (on Linux each test executable has its own, by
 // XDG_CONFIG_HOME), so every test starts as a first start.
 void ClearSettingsStore();
 
