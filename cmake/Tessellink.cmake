@@ -27,9 +27,28 @@ function(tessellink_qt_test name)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TESSELLINK_TEST_BIN_DIR})
     target_link_libraries(${name} PRIVATE Qt6::Test tessellink_testsupport)
     tessellink_warnings(${name})
-    add_test(NAME ${name} COMMAND ${name})
+    if(CMAKE_CROSSCOMPILING)
+        # Wine passes on no QT_* variable, so the platform is named on the command line, where
+        # only tests with a GUI application take it.
+        set(platform -platform offscreen)
+        foreach(source ${ARGN})
+            file(READ ${CMAKE_CURRENT_SOURCE_DIR}/${source} text)
+            if(text MATCHES "QTEST_GUILESS_MAIN")
+                set(platform)
+            endif()
+        endforeach()
+        add_test(NAME ${name} COMMAND sh ${PROJECT_SOURCE_DIR}/tests/support/run_under_wine.sh
+                                      ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${name}>
+                                      ${platform})
+    else()
+        add_test(NAME ${name} COMMAND ${name})
+    endif()
     set_tests_properties(${name} PROPERTIES ENVIRONMENT
         "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config/${name}")
+    if(WIN32)
+        # The registry is one store for every test program of a user.
+        set_tests_properties(${name} PROPERTIES RESOURCE_LOCK settings_store)
+    endif()
 endfunction()
 
 # Registers a GoogleTest executable; each case becomes its own ctest test.
@@ -39,6 +58,11 @@ function(tessellink_gtest name)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TESSELLINK_TEST_BIN_DIR})
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
     tessellink_warnings(${name})
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config/${name}")
+    if(CMAKE_CROSSCOMPILING)
+        # Each start under the emulator costs a second: one run for all cases.
+        add_test(NAME ${name} COMMAND ${name})
+    else()
+        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+            PROPERTIES ENVIRONMENT "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config/${name}")
+    endif()
 endfunction()

@@ -97,17 +97,17 @@ private slots:
     void firstStartStoresDesktopAndSampleList() {
         writeFile(appPath(QStringLiteral("Samples/a.flv")), "FLV");
         ScriptedPlatform platform;
-        platform.desktop = QStringLiteral("/home/user/Desktop");
+        platform.desktop = QDir::toNativeSeparators(QStringLiteral("/home/user/Desktop"));
         Form1 form(platform, appFolder_.path());
         form.Form_Load();
 
+        const QString stored = QDir::toNativeSeparators(QStringLiteral("/home/user/Desktop/"));
         QVERIFY(platform.messages.empty());
-        QCOMPARE(form.Text1->text(), QStringLiteral("/home/user/Desktop/"));
-        QCOMPARE(settings::Read(QStringLiteral("Text1"), QString()),
-                 QStringLiteral("/home/user/Desktop/"));
+        QCOMPARE(form.Text1->text(), stored);
+        QCOMPARE(settings::Read(QStringLiteral("Text1"), QString()), stored);
         QCOMPARE(
             UnscrambleText(settings::Read(QStringLiteral("Snapshot"), QString()), SampleListKey()),
-            appPath(QStringLiteral("Samples/a.flv")));
+            appFolder_.path() + QDir::toNativeSeparators(QStringLiteral("/Samples/a.flv")));
         QCOMPARE(test::StoredSettingKeys(), (QStringList{QStringLiteral("Tessellink/Snapshot"),
                                                          QStringLiteral("Tessellink/Text1")}));
         QCOMPARE(form.windowTitle(), QStringLiteral("Tessellink"));

@@ -3,6 +3,9 @@
 #include "join_fixture.h"
 
 #include <gtest/gtest.h>
+#include <iostream>
+#include <optional>
+#include <vector>
 
 namespace tl::flv::test {
 namespace {
@@ -120,15 +123,21 @@ TEST_F(Append, AFailedAppendPutsTheTargetBackByteForByte) {
         std::uint64_t sizeLimit; // 0: none
         const char* message;
     };
-    const Case cases[] = {{dir / "text.flv", 0, "is not an FLV file"},
-                          {save("hevc.flv", hevc), 0, "video codec differs"},
-                          {run, 0, "is one of the inputs"},
-                          {big, before.size() + 5000, "cannot write"}};
+    std::vector<Case> cases = {{dir / "text.flv", 0, "is not an FLV file"},
+                               {save("hevc.flv", hevc), 0, "video codec differs"},
+                               {run, 0, "is one of the inputs"}};
+#ifdef _WIN32
+    std::cout << "[  SKIPPED ] a full disk: " << kNoFileSizeLimit << '\n';
+#else
+    cases.push_back({big, before.size() + 5000, "cannot write"});
+#endif
     for (const Case& c : cases) {
         try {
+#ifndef _WIN32
             std::optional<FileSizeLimit> limit;
             if (c.sizeLimit)
                 limit.emplace(c.sizeLimit);
+#endif
             grow(c.input);
             ADD_FAILURE() << c.message << ": no error";
         } catch (const Error& e) {

@@ -9,8 +9,11 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 namespace tl::flv::test {
 
@@ -66,6 +69,11 @@ inline std::vector<std::uint32_t> frameTimes(const std::vector<ReadTag>& tags) {
     return times;
 }
 
+#ifdef _WIN32
+// Why the tests of a full disk cannot run on Windows.
+inline constexpr auto kNoFileSizeLimit =
+    "Windows has no per-process file size limit to stand in for a full disk";
+#else
 // A full disk, as the process sees it: writes past the size limit fail.
 class FileSizeLimit {
 public:
@@ -83,5 +91,6 @@ public:
 private:
     rlimit saved_{};
 };
+#endif
 
 } // namespace tl::flv::test

@@ -1,9 +1,7 @@
 #include "flv/joiner.h"
 #include "join_fixture.h"
 
-#include <csignal>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 namespace tl::flv::test {
 namespace {
@@ -378,6 +376,9 @@ TEST_F(Join, AnInterruptionHalfwayLeavesNoOutput) {
 }
 
 TEST_F(Join, AFullDiskLeavesNoOutput) {
+#ifdef _WIN32
+    GTEST_SKIP() << kNoFileSizeLimit;
+#else
     const auto a = save("a.flv", FlvBuilder().avcConfig(0).avStream(0, 400, 40, 10, 0));
     try {
         FileSizeLimit limit(20000);
@@ -387,6 +388,7 @@ TEST_F(Join, AFullDiskLeavesNoOutput) {
         EXPECT_NE(std::string(e.what()).find("cannot write"), std::string::npos) << e.what();
     }
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"a.flv"}));
+#endif
 }
 
 } // namespace

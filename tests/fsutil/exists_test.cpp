@@ -20,7 +20,9 @@ protected:
         Write(Path(u"ab.flv"_s), "ab");
         Write(Path(u".hidden.flv"_s), "h");
         Write(Path(u"locked.flv"_s), "l");
+#if !defined(Q_OS_WIN) // Qt can take only the write right away there; the file stays readable
         ASSERT_TRUE(QFile::setPermissions(Path(u"locked.flv"_s), {}));
+#endif
         MakeFolder(u"sub"_s);
     }
 };

@@ -228,10 +228,13 @@ TEST_F(CopyFileToTests, ReadOnlyDestinationStays) {
 }
 
 TEST_F(CopyFileToTests, OddCharactersInNamesAreKept) {
-    const QStringList names = {
-        u"with space.flv"_s,     u"it's \"quoted\".flv"_s, u"-leading dash.flv"_s,
-        u"Ünïcødé 日本語.flv"_s, u"$HOME;`x`&.flv"_s,      u" padded .flv"_s,
+    QStringList names = {
+        u"with space.flv"_s,       u"-leading dash.flv"_s, u"Ünïcødé 日本語.flv"_s,
+        u"$HOME;`x`&%PATH%.flv"_s, u" padded .flv"_s,
     };
+#if !defined(Q_OS_WIN) // Windows forbids double quotes in names
+    names.append(u"it's \"quoted\".flv"_s);
+#endif
     MakeFolder(u"-odd 'folder' ü"_s);
     for (const QString& name : names) {
         SCOPED_TRACE(name.toStdString());
