@@ -76,6 +76,8 @@ int main(int argc, char** argv) {
     app.add_flag("--force", force, "Join inputs even when their codecs differ");
     app.add_flag("-q,--quiet", quiet, "Show neither progress nor warnings");
     app.set_version_flag("--version", std::string(kProgram) + " " + TESSELLINK_VERSION);
+    // Windows builds would take "/videos/a.flv" for an option; here it names a file.
+    app.allow_windows_style_options(false);
     app.footer("Examples:\n"
                "  tessellink-join -o joined.flv part1.flv part2.flv part3.flv\n"
                "  tessellink-join --append running.flv next.flv");

@@ -108,12 +108,17 @@ def check_window_starts(prefix, app):
 
 def check_window_join(prefix, app, work, test, qt):
     joined = os.path.join(work, "window joined.flv")
-    report = os.path.join(work, "window test.txt")
-    # Qt and its plugins for the test program itself; the package's programs use their own.
+    # QtTest reads its own options through the narrow code page.
+    report = os.path.join(tempfile.gettempdir(), f"tessellink-window-test-{os.getpid()}.txt")
+    # Qt, its plugins and the test library for the test program itself, and the compiler's
+    # runtime from the package; the package's programs find their own beside them.
     result = prefix.run([test, "-platform", "offscreen", "-o", f"{report},txt"], extra_env={
         "TESSELLINK_APP_DIR": app, "TESSELLINK_JOINED_COPY": joined,
-        "WINEPATH": windows_path(os.path.join(qt, "bin"))}, stdin=subprocess.DEVNULL)
+        "WINEPATH": f"{windows_path(os.path.join(qt, 'bin'))};{windows_path(app)}"},
+        stdin=subprocess.DEVNULL)
     if result.returncode != 0:
+        if not os.path.exists(report):
+            return [f"the window's join did not run: {result.stderr.decode('utf-8', 'replace')}"]
         with open(report, encoding="utf-8", errors="replace") as text:
             return [f"the window's join failed: {text.read()}"]
     return checks.verify_join(joined, [os.path.join(app, "Samples", s) for s in SAMPLES])
