@@ -31,7 +31,8 @@ const QString kIdleCaption = QStringLiteral("Progress Bar");
 class JoinRun {
 public:
     JoinRun(Form1& form, ErrorTrap& trap)
-        : form_(form), trap_(trap), files_(form.applicationFolder()) {}
+        : form_(form), trap_(trap),
+          files_(form.applicationFolder(), WorkingFolder(form.applicationFolder())) {}
 
     void run() {
         if (!trap_.test(104, [&] { return form_.ListView1->items().count() > 1; })) {

@@ -1,10 +1,12 @@
 // "Start Joining" with the real merge script, joiner and sample files: the joined file is a
 // valid FLV as long as its inputs together, the application folder keeps only what the script
-// leaves, and a second run works as the first.
+// leaves, a second run works as the first, and an application folder the user cannot write
+// (an installation) joins as well, in the user's own folder.
 #include "app/form1.h"
 #include "platform/shell_execute.h"
 #include "tests/support/scripted_platform.h"
 #include "tests/support/settings_store.h"
+#include "tests/support/without_root_rights.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +23,26 @@ namespace {
 // Where the build put the joiner, the merge script and the samples.
 QString BuiltApplicationFolder() {
     return qEnvironmentVariable("TESSELLINK_APP_DIR");
+}
+
+QString MergeScriptName() {
+    return QLatin1String("Merge") + QLatin1String(kScriptSuffix);
+}
+
+// A fresh application folder with what a join needs: the merge script and the joiner.
+void PlaceMergeTools(const QDir& built, const QTemporaryDir& app) {
+    for (const QString& name : {MergeScriptName(), QStringLiteral("tessellink-join")})
+        QVERIFY(QFile::copy(built.filePath(name), app.filePath(name)));
+}
+
+QStringList Samples(const QDir& built) {
+    return {built.filePath(QStringLiteral("Samples/testsrc.flv")),
+            built.filePath(QStringLiteral("Samples/smptebars.flv")),
+            built.filePath(QStringLiteral("Samples/mandelbrot.flv"))};
+}
+
+QStringList FilesIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
 }
 
 QByteArray Run(const QString& program, const QStringList& arguments) {
@@ -63,12 +85,9 @@ private slots:
         const QDir built(BuiltApplicationFolder());
         QTemporaryDir app;
         QTemporaryDir output;
-        const QString script = QLatin1String("Merge") + QLatin1String(kScriptSuffix);
-        for (const QString& name : {script, QStringLiteral("tessellink-join")})
-            QVERIFY(QFile::copy(built.filePath(name), app.filePath(name)));
-        const QStringList samples = {built.filePath(QStringLiteral("Samples/testsrc.flv")),
-                                     built.filePath(QStringLiteral("Samples/smptebars.flv")),
-                                     built.filePath(QStringLiteral("Samples/mandelbrot.flv"))};
+        const QString script = MergeScriptName();
+        PlaceMergeTools(built, app);
+        const QStringList samples = Samples(built);
         double inputDuration = 0;
         for (const QString& sample : samples)
             inputDuration += DurationOf(sample);
@@ -88,10 +107,49 @@ private slots:
             const QJsonObject report = FlvmetaReport(joined);
             QVERIFY2(!report.isEmpty(), "flvmeta gave no report");
             QCOMPARE(report.value(QStringLiteral("errors")).toInt(), 0);
-            QCOMPARE(QDir(app.path()).entryList(QDir::Files, QDir::Name),
+            QCOMPARE(FilesIn(app.path()),
                      (QStringList{script, QStringLiteral("merge.flv"), QStringLiteral("temp.flv"),
                                   QStringLiteral("tessellink-join")}));
         }
+    }
+
+    void readOnlyApplicationFolderJoinsInTheUsersOwnFolder() {
+        const QDir built(BuiltApplicationFolder());
+        QTemporaryDir app;
+        QTemporaryDir output;
+        QTemporaryDir dataHome;
+        PlaceMergeTools(built, app);
+        // As installed: everyone may read and run, nobody may write. The user's own folders
+        // are open to the unprivileged user the test runs the join as.
+        const auto readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                              QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+        const auto open = readOnly | QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+        QVERIFY(QFile::setPermissions(app.path(), readOnly));
+        QVERIFY(QFile::setPermissions(output.path(), open));
+        QVERIFY(QFile::setPermissions(dataHome.path(), open));
+        const QByteArray oldDataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
+
+        test::ScriptedPlatform platform;
+        Form1 form(platform, QDir::toNativeSeparators(app.path()));
+        form.Text1->setText(QDir::toNativeSeparators(output.path()));
+        form.ListView1->items().add(Samples(built));
+        {
+            test::WithoutRootRights user;
+            form.PushButton2->click();
+        }
+        qputenv("XDG_DATA_HOME", oldDataHome);
+
+        QCOMPARE(platform.messageTexts(), QStringList{QStringLiteral("Done.")});
+        QVERIFY(QFile::exists(output.filePath(QStringLiteral("joined.flv"))));
+        QCOMPARE(FilesIn(app.path()),
+                 (QStringList{MergeScriptName(), QStringLiteral("tessellink-join")}));
+        // The script's marker shows where the work was done; no input copy stays there.
+        const QString own = dataHome.filePath(QStringLiteral("Tessellink"));
+        QVERIFY(FilesIn(own).contains(QStringLiteral("temp.flv")));
+        QVERIFY(!FilesIn(own).contains(QStringLiteral("1.flv")));
+        QVERIFY(!FilesIn(own).contains(QStringLiteral("2.flv")));
+        QVERIFY(QFile::setPermissions(app.path(), open)); // lets the folder be removed
     }
 };
 
