@@ -7,6 +7,7 @@
 #include "app/settings.h"
 #include "fsutil/path.h"
 #include "platform/runtime_error.h"
+#include "samples/load_sample_files.h"
 #include "samples/sample_list.h"
 #include "tests/support/scripted_platform.h"
 #include "tests/support/settings_store.h"
@@ -377,11 +378,23 @@ private slots:
         QVERIFY(platform_.openedFolders.isEmpty());
     }
 
-    void yesOpensTheSamplesFolder() {
+    void yesOpensTheSamplesFolderOrSaysWhereItIs() {
+        const QString folder = app() + kPathSeparator + "Samples" + kPathSeparator;
         platform_.messageAnswers.push_back(MessageAnswer::Yes);
         form_->PushButton11->click();
-        QCOMPARE(platform_.openedFolders,
-                 QStringList{app() + kPathSeparator + "Samples" + kPathSeparator});
+        QCOMPARE(platform_.openedFolders, QStringList{folder});
+        QCOMPARE(platform_.messageTexts(), QStringList{kSampleQuestion});
+
+        // No file manager: the Yes is answered instead of doing nothing.
+        platform_.folderOpens = false;
+        platform_.messageAnswers.push_back(MessageAnswer::Yes);
+        form_->PushButton11->click();
+        QCOMPARE(platform_.openedFolders, (QStringList{folder, folder}));
+        QCOMPARE(platform_.messageTexts(), (QStringList{kSampleQuestion, kSampleQuestion,
+                                                        SamplesFolderNotOpenedMessage(folder)}));
+        QVERIFY(platform_.messages.back().text.endsWith(folder));
+        QCOMPARE(platform_.messages.back().style, MessageStyle::Ok);
+        QCOMPARE(platform_.messages.back().caption, ApplicationTitle());
     }
 
     void onlyExactlyListedAndStillExistingSamplesAreSkipped() {
