@@ -334,6 +334,26 @@ private slots:
         QCOMPARE(form_->mousePointer().value(), MousePointer::kDefault);
     }
 
+    // "Open with" from a file manager hands the files over as arguments: taken as a drop of
+    // the same entries, in their order; relative names count from the current folder.
+    void argumentsBecomeRowsAsDropsDo_data() { droppedEntriesBecomeRowsInTheirOrder_data(); }
+
+    void argumentsBecomeRowsAsDropsDo() {
+        QFETCH(QStringList, dropped);
+        QFETCH(QStringList, expected);
+        makeTree();
+        QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("R/empty")));
+        const QString oldCurrent = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir_.path()));
+        form_->AddArguments(dropped);
+        QVERIFY(QDir::setCurrent(oldCurrent));
+        QStringList expectedPaths;
+        for (const QString& relative : expected)
+            expectedPaths.append(path(relative));
+        QCOMPARE(rows(*form_), expectedPaths);
+        QVERIFY(platform_.messages.empty());
+    }
+
     void dropsAreTakenAsCopies() {
         // Taking a move would let some file managers delete the originals.
         makeTree();
