@@ -48,7 +48,7 @@ root=$work/root
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
 touch "$root/var/lib/dpkg/status"
 dpkg --root="$root" --force-depends --force-script-chrootless --log=/dev/null -i "$deb" \
-    >/dev/null
+    >"$work/dpkg.log" 2>&1 || fail "dpkg -i: $(cat "$work/dpkg.log")"
 dpkg --root="$root" -s tessellink | grep -q '^Status: install ok installed' ||
     fail "dpkg does not list tessellink as installed"
 
@@ -128,8 +128,8 @@ grep -qx "Text1=$home/" "$settings" || fail "output folder is not the home folde
 grep -Eq '^Snapshot=.+' "$settings" || fail "the installed samples were not recorded"
 
 # The window's join in the installed application folder, which the user cannot write.
-"${as_user[@]}" "${user_env[@]}" "$driver" "$app" "$output" "${samples[@]}" >/dev/null ||
-    fail "the window's join did not end in \"Done.\""
+"${as_user[@]}" "${user_env[@]}" "$driver" "$app" "$output" "${samples[@]}" >"$work/join.log" 2>&1 ||
+    fail "the window's join did not end in \"Done.\": $(cat "$work/join.log")"
 duration() { ffprobe -v error -show_entries format=duration -of csv=p=0 "$1"; }
 expected=0
 for sample in "${samples[@]}"; do
