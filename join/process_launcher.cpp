@@ -1,6 +1,7 @@
 #include "join/process_launcher.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QTimer>
@@ -20,6 +21,7 @@ constexpr qsizetype kErrorOutputBytes = 4096;
 
 // How long a program asked to end may take to clean up before it is ended by force.
 constexpr int kStopGraceMs = 5000;
+constexpr int kStopRepeatMs = 50;
 
 QString ErrorSource() {
     return QFileInfo(QCoreApplication::applicationFilePath()).baseName() + QLatin1String(".GShell");
@@ -50,13 +52,19 @@ RunResult WaitForEnd(QProcess& process, StopSignal* stop) {
     QEventLoop loop;
     QObject::connect(&process, &QProcess::readyReadStandardError, &loop, collect);
     QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-    QTimer force;
-    force.setSingleShot(true);
-    QObject::connect(&force, &QTimer::timeout, &loop,
-                     [&] { EndProgramTree(process, EndStyle::Forced); });
-    const auto end = [&] {
+    // The request is repeated until the program ends: a program that has only just started may
+    // not listen yet. Past the grace time the tree is ended by force.
+    QElapsedTimer clock;
+    QTimer ask;
+    QObject::connect(&ask, &QTimer::timeout, &loop, [&] {
         EndProgramTree(process, EndStyle::Asked);
-        force.start(kStopGraceMs);
+        if (clock.hasExpired(kStopGraceMs))
+            EndProgramTree(process, EndStyle::Forced);
+    });
+    const auto end = [&] {
+        clock.start();
+        EndProgramTree(process, EndStyle::Asked);
+        ask.start(kStopRepeatMs);
     };
     if (stop)
         stop->whileWaiting(end);

@@ -104,6 +104,7 @@ private slots:
             script(QStringLiteral("joiner.sh"),
                    "python3 -c \"import signal, sys, time\n"
                    "def stop(*_):\n"
+                   "    signal.signal(signal.SIGTERM, signal.SIG_IGN)\n"
                    "    time.sleep(0.3)\n"
                    "    open('cleaned.txt', 'w').close()\n"
                    "    sys.exit(5)\n"
