@@ -19,7 +19,6 @@
 #include <QShortcut>
 #include <QTimer>
 #include <algorithm>
-#include <optional>
 
 namespace tl {
 namespace {
@@ -70,13 +69,15 @@ public:
         // Rows added from here on wait for the next run: the rows read now fix the passes, the
         // progress and which pass is the last.
         trap_.step(114, [&] {
-            count_ = form_.ListView1->items().count();
+            QStringList rows;
             QList<qint64> sizes;
-            for (int row = 1; row <= count_; ++row) {
-                rows_.append(form_.ListView1->items().text(row));
-                sizes.append(SizeOf(rows_.back()));
+            for (int row = 1; row <= form_.ListView1->items().count(); ++row) {
+                rows.append(form_.ListView1->items().text(row));
+                sizes.append(SizeOf(rows.back()));
             }
-            progress_.emplace(sizes);
+            rows_ = rows;
+            progress_ = JoinProgress(sizes);
+            count_ = static_cast<int>(rows_.size());
         });
         for (int pass = 1; pass <= count_; ++pass) {
             if (!runPass(pass))
@@ -115,7 +116,7 @@ private:
             return false;
         QString input;
         trap_.step(116, [&] { input = rows_[pass - 1]; });
-        trap_.step(118, [&] { form_.ProgressBar1->setValue(progress_->atStart(pass)); });
+        trap_.step(118, [&] { form_.ProgressBar1->setValue(progress_.atStart(pass)); });
         trap_.step(120, [&] {
             form_.ProgressBar1->setCaption(QLatin1String("Processing: ") + FileNameOf(input));
         });
@@ -144,7 +145,7 @@ private:
             QObject::connect(&watch, &QTimer::timeout, [&] {
                 const double merged = JoinProgress::MergedPart(
                     before, SizeOf(input), SizeOf(files_.first), freshResultSize());
-                form_.ProgressBar1->setValue(progress_->afterCopy(pass, merged));
+                form_.ProgressBar1->setValue(progress_.afterCopy(pass, merged));
             });
             watch.start(kMergeWatchMs);
             int style = kHiddenWindow;
@@ -165,7 +166,7 @@ private:
         trap_.step(148, [&] { RemoveFile(files_.second); });
         if (trap_.test(150, [&] { return pass < count_; }))
             trap_.step(152, [&] { RenameFile(files_.merged, files_.first); });
-        trap_.step(152, [&] { form_.ProgressBar1->setValue(progress_->afterCopy(pass, 1)); });
+        trap_.step(152, [&] { form_.ProgressBar1->setValue(progress_.afterCopy(pass, 1)); });
         return true;
     }
 
@@ -189,7 +190,7 @@ private:
             return false;
         if (!placed)
             return stop(CopyFailedMessage(input, workingFile));
-        trap_.step(line, [&] { form_.ProgressBar1->setValue(progress_->afterCopy(pass)); });
+        trap_.step(line, [&] { form_.ProgressBar1->setValue(progress_.afterCopy(pass)); });
         return true;
     }
 
@@ -234,7 +235,7 @@ private:
     QString outputPath_;
     int count_ = 0;
     QStringList rows_;
-    std::optional<JoinProgress> progress_;
+    JoinProgress progress_{{}};
     QList<PassOutput> outputs_;
 };
 
