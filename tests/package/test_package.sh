@@ -2,7 +2,8 @@
 # Builds the .deb of a build tree, installs it into a fresh root with dpkg, checks what it
 # holds, and then uses the installation as an unprivileged user would: the desktop entry's
 # command starts the window with the samples, tessellink-join answers on the PATH, and the
-# window's join runs in the read-only installed application folder through its merge script.
+# window's join runs from the read-only installed application folder through its merge script
+# and leaves no full-size file behind.
 #
 #   test_package.sh BUILD_DIR WINDOW_JOIN_DRIVER
 set -euo pipefail
@@ -140,9 +141,8 @@ python3 -c "import sys; sys.exit(abs($joined - $expected) >= 0.2)" ||
     fail "joined.flv lasts $joined s, its inputs $expected s"
 [ "$(find "$app" -printf '%p %s %T@\n' | sort)" = "$before" ] ||
     fail "the installed application folder changed"
+# The join ran in the user's own folder, and only the script's small sign stays there.
 working=$home/.local/share/Tessellink
-[ -f "$working/temp.flv" ] || fail "the join did not run in $working"
-for copy in 1.flv 2.flv; do
-    [ ! -e "$working/$copy" ] || fail "$copy left in $working"
-done
+left=$(ls -A "$working" 2>/dev/null | tr '\n' ' ')
+[ "$left" = "temp.flv " ] || fail "the user's working folder holds: ${left:-nothing}"
 echo "package $(basename "$deb"): installed, started and joined as an unprivileged user"
