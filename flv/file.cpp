@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <stdexcept>
 #include <system_error>
 
 #ifdef _WIN32
@@ -37,6 +38,26 @@ constexpr std::uint64_t kMapAlign = std::uint64_t{64} << 10;
 // A caller that asks for views this long copies whole bodies; one with shorter views skims tag
 // headers and touches a page here and there.
 constexpr std::size_t kReadsWhole = std::size_t{64} << 10;
+// Ranges this long are copied inside the kernel: one call instead of a read and a write, and
+// one copy of the bytes instead of two. Shorter ones cost less through the buffer than a call
+// of their own.
+constexpr std::uint64_t kKernelCopy = std::uint64_t{64} << 10;
+
+// Patches waiting for one range are held in memory; past this many the range is cut short.
+constexpr std::size_t kMaxPatches = 8192;
+
+constexpr const char* kShrunk = "the file got shorter while reading";
+
+[[noreturn]] void failReading(const std::filesystem::path& path, const std::string& reason) {
+    throw Error("cannot read " + quoted(path) + ": " + reason);
+}
+
+enum class KernelCopy {
+    Done,
+    EndOfInput,  // the input ended first
+    Unsupported, // not between these two files; the bytes must go through the process
+    Failed,
+};
 
 // The operating system's side: every call into it is in this block.
 #ifdef _WIN32
@@ -126,6 +147,12 @@ bool writeAt(std::intptr_t handle, std::uint64_t pos, const std::uint8_t* data, 
     return true;
 }
 
+KernelCopy copyInKernel(std::intptr_t, std::uint64_t, std::intptr_t, std::uint64_t, std::uint64_t,
+                        std::uint64_t& copied) {
+    copied = 0;
+    return KernelCopy::Unsupported;
+}
+
 #else
 
 int native(std::intptr_t handle) {
@@ -201,6 +228,37 @@ bool writeAt(std::intptr_t handle, std::uint64_t pos, const std::uint8_t* data, 
     return true;
 }
 
+// `copied`: the bytes that arrived, also when the copy stops early.
+KernelCopy copyInKernel(std::intptr_t in, std::uint64_t inPos, std::intptr_t out,
+                        std::uint64_t outPos, std::uint64_t len, std::uint64_t& copied) {
+    copied = 0;
+#ifdef __linux__
+    constexpr std::uint64_t kMaxCall = std::uint64_t{1} << 30;
+    while (copied < len) {
+        auto from = static_cast<off_t>(inPos + copied);
+        auto to = static_cast<off_t>(outPos + copied);
+        const ssize_t n =
+            ::copy_file_range(native(in), &from, native(out), &to,
+                              static_cast<std::size_t>(std::min(len - copied, kMaxCall)), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        // Older kernels, other file systems, sandboxes: each says it in its own way.
+        if (n < 0)
+            return errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL ||
+                           errno == EPERM
+                       ? KernelCopy::Unsupported
+                       : KernelCopy::Failed;
+        if (n == 0)
+            return KernelCopy::EndOfInput;
+        copied += static_cast<std::uint64_t>(n);
+    }
+    return KernelCopy::Done;
+#else
+    (void)in, (void)inPos, (void)out, (void)outPos, (void)len;
+    return KernelCopy::Unsupported;
+#endif
+}
+
 #endif
 
 } // namespace
@@ -230,10 +288,10 @@ InputFile::InputFile(std::filesystem::path path, std::size_t window)
     if (std::filesystem::is_directory(status))
         throw Error("cannot open " + quoted(path_) + ": it is a folder, not a file");
     errno = 0;
-    file_ = detail::NativeFile(openFile(path_, false, false));
-    if (!file_)
+    file_ = std::make_shared<const detail::NativeFile>(openFile(path_, false, false));
+    if (!*file_)
         throw Error("cannot open " + quoted(path_) + ": " + systemReason());
-    if (!currentSize(file_.get(), size_))
+    if (!currentSize(file_->get(), size_))
         fail(systemReason());
 }
 
@@ -242,7 +300,7 @@ InputFile::~InputFile() {
 }
 
 void InputFile::fail(const std::string& reason) const {
-    throw Error("cannot read " + quoted(path_) + ": " + reason);
+    failReading(path_, reason);
 }
 
 void InputFile::unmap() {
@@ -256,7 +314,7 @@ void InputFile::unmap() {
 std::uint64_t InputFile::sizeNow() const {
     std::uint64_t now = 0;
     errno = 0;
-    if (!currentSize(file_.get(), now))
+    if (!currentSize(file_->get(), now))
         fail(systemReason());
     return now;
 }
@@ -268,12 +326,12 @@ void InputFile::remap(std::uint64_t pos, std::size_t len) {
     // lost pages is fatal: inputs are not to be changed while they are joined.
     const std::uint64_t now = std::min(size_, sizeNow());
     if (pos > now || len > now - pos)
-        fail("the file got shorter while reading");
+        fail(kShrunk);
     const std::uint64_t start = pos / kMapAlign * kMapAlign;
     const std::uint64_t end = std::min(now, std::max(start + kMapWindow, pos + len));
     const auto length = static_cast<std::size_t>(end - start);
     errno = 0;
-    map_ = mapRange(file_.get(), start, length, window_ >= kReadsWhole);
+    map_ = mapRange(file_->get(), start, length, window_ >= kReadsWhole);
     if (!map_)
         fail(systemReason());
     mapPos_ = start;
@@ -295,20 +353,21 @@ void InputFile::peek(std::uint64_t pos, std::uint8_t* out, std::size_t len) {
     }
     std::size_t got = 0;
     errno = 0;
-    if (!readAt(file_.get(), pos, out, len, got))
+    if (!readAt(file_->get(), pos, out, len, got))
         fail(systemReason());
     if (got < len)
-        fail("the file got shorter while reading");
+        fail(kShrunk);
 }
 
-OutputFile::OutputFile(std::filesystem::path path, Mode mode) : path_(std::move(path)) {
+OutputFile::OutputFile(std::filesystem::path path, Mode mode)
+    : path_(std::move(path)),
+      buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kWriteBuffer)) {
     errno = 0;
     // A new file refuses to reuse an existing one, so two runs never write into each other's
     // output.
     file_ = detail::NativeFile(openFile(path_, true, mode == Mode::CreateNew));
     if (!file_)
         fail("write");
-    buffer_.reserve(kWriteBuffer);
 }
 
 void OutputFile::fail(const char* what) const {
@@ -317,29 +376,116 @@ void OutputFile::fail(const char* what) const {
 
 void OutputFile::flushBuffer() {
     errno = 0;
-    if (!writeAt(file_.get(), position_ - buffer_.size(), buffer_.data(), buffer_.size()))
+    if (!writeAt(file_.get(), bufferPos_, buffer_.get(), buffered_))
         fail("write");
-    buffer_.clear();
+    bufferPos_ += buffered_;
+    buffered_ = 0;
 }
 
 void OutputFile::write(const std::uint8_t* data, std::size_t len) {
+    flushRange();
     while (len > 0) {
-        const std::size_t n = std::min(len, kWriteBuffer - buffer_.size());
-        buffer_.insert(buffer_.end(), data, data + n);
+        const std::size_t n = std::min(len, kWriteBuffer - buffered_);
+        std::copy_n(data, n, buffer_.get() + buffered_);
+        buffered_ += n;
         data += n;
         len -= n;
-        position_ += n;
-        if (buffer_.size() == kWriteBuffer)
+        if (buffered_ == kWriteBuffer)
+            flushBuffer();
+    }
+}
+
+void OutputFile::copy(InputFile& from, std::uint64_t pos, std::uint64_t len,
+                      std::span<const std::uint8_t> head) {
+    if (head.size() > kMaxHead || head.size() > len)
+        throw std::logic_error("a copied range's new head is longer than allowed");
+    if (len == 0)
+        return;
+    const bool continues = range_.len > 0 && range_.file == from.file_ &&
+                           range_.pos + range_.len == pos && patches_.size() < kMaxPatches;
+    if (!continues) {
+        flushRange();
+        range_ = Range{from.file_, from.path(), pos, 0};
+    }
+    if (!head.empty()) {
+        Patch& patch = patches_.emplace_back();
+        patch.at = range_.len;
+        patch.len = head.size();
+        std::copy(head.begin(), head.end(), patch.bytes.begin());
+    }
+    range_.len += len;
+}
+
+template <class Put>
+void OutputFile::forPatches(std::uint64_t from, std::uint64_t to, Put&& put) const {
+    auto patch = std::partition_point(patches_.begin(), patches_.end(),
+                                      [&](const Patch& p) { return p.at + p.len <= from; });
+    for (; patch != patches_.end() && patch->at < to; ++patch) {
+        const std::uint64_t start = std::max(patch->at, from);
+        const std::uint64_t end = std::min(patch->at + patch->len, to);
+        put(start, patch->bytes.data() + (start - patch->at),
+            static_cast<std::size_t>(end - start));
+    }
+}
+
+void OutputFile::flushRange() {
+    if (range_.len == 0)
+        return;
+    const Range range = std::exchange(range_, Range{});
+    std::uint64_t copied = 0;
+    if (kernelCopies_ && range.len >= kKernelCopy) {
+        flushBuffer();
+        const std::uint64_t start = bufferPos_;
+        errno = 0;
+        const KernelCopy result =
+            copyInKernel(range.file->get(), range.pos, file_.get(), start, range.len, copied);
+        bufferPos_ += copied;
+        if (result == KernelCopy::Failed)
+            fail("write");
+        if (result == KernelCopy::EndOfInput)
+            failReading(range.path, kShrunk);
+        kernelCopies_ = result != KernelCopy::Unsupported;
+        // The copied bytes are in the file now; what replaces some of them goes over them.
+        forPatches(0, copied, [&](std::uint64_t at, const std::uint8_t* bytes, std::size_t n) {
+            errno = 0;
+            if (!writeAt(file_.get(), start + at, bytes, n))
+                fail("write");
+        });
+    }
+    copyThroughBuffer(range, copied);
+    patches_.clear();
+}
+
+void OutputFile::copyThroughBuffer(const Range& range, std::uint64_t done) {
+    while (done < range.len) {
+        const auto n = static_cast<std::size_t>(
+            std::min<std::uint64_t>(range.len - done, kWriteBuffer - buffered_));
+        std::uint8_t* chunk = buffer_.get() + buffered_;
+        std::size_t got = 0;
+        errno = 0;
+        if (!readAt(range.file->get(), range.pos + done, chunk, n, got))
+            failReading(range.path, systemReason());
+        if (got < n)
+            failReading(range.path, kShrunk);
+        forPatches(done, done + n,
+                   [&](std::uint64_t at, const std::uint8_t* bytes, std::size_t len) {
+                       std::copy_n(bytes, len, chunk + (at - done));
+                   });
+        buffered_ += n;
+        done += n;
+        if (buffered_ == kWriteBuffer)
             flushBuffer();
     }
 }
 
 void OutputFile::seek(std::uint64_t pos) {
+    flushRange();
     flushBuffer();
-    position_ = pos;
+    bufferPos_ = pos;
 }
 
 void OutputFile::close() {
+    flushRange();
     flushBuffer();
     errno = 0;
     if (!file_.reset())

@@ -5,10 +5,13 @@
 
 #include "flv/byte_io.h"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <utility>
+#include <vector>
 
 namespace tl::flv {
 
@@ -66,8 +69,11 @@ private:
     std::uint64_t sizeNow() const;
     [[noreturn]] void fail(const std::string& reason) const;
 
+    friend class OutputFile; // copies from the open file
+
     std::filesystem::path path_;
-    detail::NativeFile file_;
+    // Shared with the copies still pending from it, which may outlive this object.
+    std::shared_ptr<const detail::NativeFile> file_;
     std::uint64_t size_ = 0;
     std::size_t window_;
     const std::uint8_t* map_ = nullptr;
@@ -77,29 +83,61 @@ private:
 
 // Buffered writing at a movable position: the bytes reach the file in large writes whatever the
 // size of the pieces. Every failure throws, so a full disk is never mistaken for a finished
-// file. What is still buffered when the object dies without close() is dropped.
+// file. What is still buffered or waiting to be copied when the object dies without close() is
+// dropped.
 class OutputFile {
 public:
     enum class Mode { CreateNew, Update };
     OutputFile(std::filesystem::path path, Mode mode);
 
     const std::filesystem::path& path() const { return path_; }
-    std::uint64_t position() const { return position_; }
+    std::uint64_t position() const { return bufferPos_ + buffered_ + range_.len; }
 
     void write(const std::uint8_t* data, std::size_t len);
     void write(const Bytes& data) { write(data.data(), data.size()); }
+    // Appends the bytes [pos, pos + len) of `from`, which must lie in it, with the first of them
+    // replaced by `head` (at most kMaxHead bytes). A range that continues the one before is
+    // merged with it, and long ranges go from file to file inside the kernel where it can, so
+    // the bytes never pass through this process.
+    void copy(InputFile& from, std::uint64_t pos, std::uint64_t len,
+              std::span<const std::uint8_t> head = {});
+    static constexpr std::size_t kMaxHead = 16;
     void seek(std::uint64_t pos);
     // Flushes and closes; the file is complete on disk as far as this process can tell.
     void close();
 
 private:
+    // Bytes of an input still to be copied; they follow the buffered ones.
+    struct Range {
+        std::shared_ptr<const detail::NativeFile> file;
+        std::filesystem::path path;
+        std::uint64_t pos = 0;
+        std::uint64_t len = 0;
+    };
+    // Bytes that replace some of the range's, `at` counted from the range's start.
+    struct Patch {
+        std::uint64_t at = 0;
+        std::size_t len = 0;
+        std::array<std::uint8_t, kMaxHead> bytes{};
+    };
+
     void flushBuffer();
+    void flushRange();
+    // Reads the range from `done` on into the buffer, writing it out as it fills.
+    void copyThroughBuffer(const Range& range, std::uint64_t done);
+    // Calls put(offset in the range, bytes, count) for the parts of the patches that lie in
+    // [from, to) of the range.
+    template <class Put> void forPatches(std::uint64_t from, std::uint64_t to, Put&& put) const;
     [[noreturn]] void fail(const char* what) const;
 
     std::filesystem::path path_;
     detail::NativeFile file_;
-    Bytes buffer_;
-    std::uint64_t position_ = 0;
+    std::unique_ptr<std::uint8_t[]> buffer_;
+    std::size_t buffered_ = 0;
+    std::uint64_t bufferPos_ = 0; // where the buffer's first byte goes in the file
+    Range range_;
+    std::vector<Patch> patches_; // in order, none overlapping
+    bool kernelCopies_ = true;   // until the system says it cannot copy between these files
 };
 
 // A new file written beside its final place and renamed into it only when complete, so a

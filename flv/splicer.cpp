@@ -76,10 +76,7 @@ struct Splicer::Input {
 };
 
 void CopyingSink::put(TagReader& reader, const Tag& tag, const TagHeader& out) {
-    writer_.writeTagStreamed(out, [&](OutputFile& file) {
-        forEachBodyPiece(reader.file(), tag,
-                         [&](const std::uint8_t* p, std::size_t n) { file.write(p, n); });
-    });
+    writer_.copyTag(out, reader.file(), tag.position);
 }
 
 Splicer::Splicer(OutputState& state, SpliceOptions options)

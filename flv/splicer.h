@@ -35,7 +35,7 @@ struct SpliceOptions {
     // Called as an input is read, with the position reached in it.
     std::function<void(std::uint64_t)> progress = [](std::uint64_t) {};
     // Read size: large for copying, small for a planning pass that looks at headers only.
-    std::size_t window = kCopyWindow;
+    std::size_t window = kScanWindow;
 
     static constexpr std::size_t kCopyWindow = std::size_t{4} << 20;
     static constexpr std::size_t kScanWindow = 4096;
