@@ -15,7 +15,6 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -28,16 +27,6 @@ namespace {
 // one per tag, and a buffer this small stays in the processor's cache, so the copy into it is
 // nearly free; larger ones measured slower.
 constexpr std::size_t kWriteBuffer = std::size_t{256} << 10;
-// How much of an input is mapped at a time: big enough that remapping costs nothing next to
-// the copying, small enough that the pages held stay a few megabytes.
-constexpr std::size_t kMapWindow = std::size_t{8} << 20;
-// Map offsets must be multiples of the allocation granularity, which is 64 KiB on Windows and
-// a multiple of the page size everywhere.
-constexpr std::uint64_t kMapAlign = std::uint64_t{64} << 10;
-
-// A caller that asks for views this long copies whole bodies; one with shorter views skims tag
-// headers and touches a page here and there.
-constexpr std::size_t kReadsWhole = std::size_t{64} << 10;
 // Ranges this long are copied inside the kernel: one call instead of a read and a write, and
 // one copy of the bytes instead of two. Shorter ones cost less through the buffer than a call
 // of their own.
@@ -90,22 +79,6 @@ bool currentSize(std::intptr_t handle, std::uint64_t& size) {
         return false;
     size = static_cast<std::uint64_t>(value.QuadPart);
     return true;
-}
-
-const std::uint8_t* mapRange(std::intptr_t handle, std::uint64_t pos, std::size_t len, bool) {
-    const HANDLE mapping =
-        ::CreateFileMappingW(native(handle), nullptr, PAGE_READONLY, 0, 0, nullptr);
-    if (!mapping)
-        return nullptr;
-    // The view keeps the mapping object alive.
-    void* view = ::MapViewOfFile(mapping, FILE_MAP_READ, static_cast<DWORD>(pos >> 32),
-                                 static_cast<DWORD>(pos), len);
-    ::CloseHandle(mapping);
-    return static_cast<const std::uint8_t*>(view);
-}
-
-void unmapRange(const std::uint8_t* view, std::size_t) {
-    ::UnmapViewOfFile(view);
 }
 
 OVERLAPPED at(std::uint64_t pos) {
@@ -180,22 +153,6 @@ bool currentSize(std::intptr_t handle, std::uint64_t& size) {
         return false;
     size = static_cast<std::uint64_t>(st.st_size);
     return true;
-}
-
-// `whole`: every byte will be read, so the pages are mapped in one go rather than one fault at a
-// time.
-const std::uint8_t* mapRange(std::intptr_t handle, std::uint64_t pos, std::size_t len, bool whole) {
-    // Private and read-only: nothing done through the map can reach the input.
-    void* view = ::mmap(nullptr, len, PROT_READ, MAP_PRIVATE | (whole ? MAP_POPULATE : 0),
-                        native(handle), static_cast<off_t>(pos));
-    if (view == MAP_FAILED)
-        return nullptr;
-    ::madvise(view, len, MADV_SEQUENTIAL);
-    return static_cast<const std::uint8_t*>(view);
-}
-
-void unmapRange(const std::uint8_t* view, std::size_t len) {
-    ::munmap(const_cast<std::uint8_t*>(view), len);
 }
 
 bool readAt(std::intptr_t handle, std::uint64_t pos, std::uint8_t* out, std::size_t len,
@@ -295,68 +252,44 @@ InputFile::InputFile(std::filesystem::path path, std::size_t window)
         fail(systemReason());
 }
 
-InputFile::~InputFile() {
-    unmap();
-}
-
 void InputFile::fail(const std::string& reason) const {
     failReading(path_, reason);
 }
 
-void InputFile::unmap() {
-    if (map_)
-        unmapRange(map_, mapLen_);
-    map_ = nullptr;
-    mapPos_ = 0;
-    mapLen_ = 0;
-}
-
-std::uint64_t InputFile::sizeNow() const {
-    std::uint64_t now = 0;
-    errno = 0;
-    if (!currentSize(file_->get(), now))
-        fail(systemReason());
-    return now;
-}
-
-void InputFile::remap(std::uint64_t pos, std::size_t len) {
-    unmap();
-    // A page of a map past the end of the file faults the whole process, so the map never
-    // reaches past the file as it is now. Should the file still be cut after this, touching the
-    // lost pages is fatal: inputs are not to be changed while they are joined.
-    const std::uint64_t now = std::min(size_, sizeNow());
-    if (pos > now || len > now - pos)
+void InputFile::fill(Block& block, std::uint64_t pos, std::size_t len) {
+    block.len = 0;
+    if (pos > size_ || len > size_ - pos)
         fail(kShrunk);
-    const std::uint64_t start = pos / kMapAlign * kMapAlign;
-    const std::uint64_t end = std::min(now, std::max(start + kMapWindow, pos + len));
-    const auto length = static_cast<std::size_t>(end - start);
-    errno = 0;
-    map_ = mapRange(file_->get(), start, length, window_ >= kReadsWhole);
-    if (!map_)
-        fail(systemReason());
-    mapPos_ = start;
-    mapLen_ = length;
-}
-
-const std::uint8_t* InputFile::view(std::uint64_t pos, std::size_t len) {
-    if (len == 0)
-        return map_;
-    if (!mapped(pos, len))
-        remap(pos, len);
-    return map_ + (pos - mapPos_);
-}
-
-void InputFile::peek(std::uint64_t pos, std::uint8_t* out, std::size_t len) {
-    if (mapped(pos, len)) {
-        std::copy_n(map_ + (pos - mapPos_), len, out);
-        return;
-    }
+    const auto want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(std::max(len, window_), size_ - pos));
+    if (block.bytes.size() < want)
+        block.bytes.resize(want);
     std::size_t got = 0;
     errno = 0;
-    if (!readAt(file_->get(), pos, out, len, got))
+    if (!readAt(file_->get(), pos, block.bytes.data(), want, got))
         fail(systemReason());
     if (got < len)
         fail(kShrunk);
+    block.pos = pos;
+    block.len = got;
+}
+
+const std::uint8_t* InputFile::view(std::uint64_t pos, std::size_t len) {
+    if (!current_.holds(pos, len)) {
+        // The reader moves on to the tag after the trailer it glanced at.
+        if (ahead_.holds(pos, len))
+            std::swap(current_, ahead_);
+        else
+            fill(current_, pos, len);
+    }
+    return current_.at(pos);
+}
+
+void InputFile::peek(std::uint64_t pos, std::uint8_t* out, std::size_t len) {
+    const Block* block = current_.holds(pos, len) ? &current_ : &ahead_;
+    if (!block->holds(pos, len))
+        fill(ahead_, pos, len);
+    std::copy_n(block->at(pos), len, out);
 }
 
 OutputFile::OutputFile(std::filesystem::path path, Mode mode)

@@ -37,14 +37,13 @@ private:
 };
 } // namespace detail
 
-// Random-access reading through a memory map of one window of the file at a time. A view is a
-// pointer into the page cache, so the bytes are copied once, into the output, and only the
-// window's pages are held. `window` is the longest view a caller asks for; the map covers at
-// least that much and slides along the file as the views do.
+// Random-access reading for a scan of tag headers: each read fetches `window` bytes or more,
+// and a view that lies in what was read last costs nothing. Tags are found by skipping their
+// bodies, so the bytes in between are never read; copies of them go from file to file (see
+// OutputFile::copy).
 class InputFile {
 public:
     InputFile(std::filesystem::path path, std::size_t window);
-    ~InputFile();
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
@@ -60,13 +59,20 @@ public:
     void peek(std::uint64_t pos, std::uint8_t* out, std::size_t len);
 
 private:
-    bool mapped(std::uint64_t pos, std::size_t len) const {
-        return pos >= mapPos_ && pos - mapPos_ <= mapLen_ && len <= mapLen_ - (pos - mapPos_);
-    }
-    void remap(std::uint64_t pos, std::size_t len);
-    void unmap();
-    // The file's size as it is now, which may differ from size() if it was changed meanwhile.
-    std::uint64_t sizeNow() const;
+    // Bytes read from the file, and where from.
+    struct Block {
+        Bytes bytes;
+        std::uint64_t pos = 0;
+        std::size_t len = 0;
+
+        bool holds(std::uint64_t at, std::size_t n) const {
+            return at >= pos && at - pos <= len && n <= len - (at - pos);
+        }
+        const std::uint8_t* at(std::uint64_t where) const { return bytes.data() + (where - pos); }
+    };
+
+    // Reads [pos, pos + len), or more, into `block`.
+    void fill(Block& block, std::uint64_t pos, std::size_t len);
     [[noreturn]] void fail(const std::string& reason) const;
 
     friend class OutputFile; // copies from the open file
@@ -76,9 +82,9 @@ private:
     std::shared_ptr<const detail::NativeFile> file_;
     std::uint64_t size_ = 0;
     std::size_t window_;
-    const std::uint8_t* map_ = nullptr;
-    std::uint64_t mapPos_ = 0;
-    std::size_t mapLen_ = 0;
+    Block current_; // what the last view points into
+    // What the last glance ahead read: a tag's trailer, and after it usually the next tags.
+    Block ahead_;
 };
 
 // Buffered writing at a movable position: the bytes reach the file in large writes whatever the
