@@ -143,8 +143,7 @@ AppendResult append(const std::filesystem::path& target, const std::filesystem::
     auto resumed = resume(target);
     if (resumed) {
         OutputState plan = resumed->state;
-        SpliceOptions scan{options.force, options.warn, [](std::uint64_t) {},
-                           SpliceOptions::kScanWindow};
+        SpliceOptions scan{options.force, options.warn};
         Splicer(plan, scan).add(input, true, nullptr);
         if (auto metadata = metadataBodyOfSize(plan, plan.position, resumed->metadata.size())) {
             appendInPlace(target, input, *resumed, *metadata, plan.position, options);

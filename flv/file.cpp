@@ -32,8 +32,11 @@ constexpr std::size_t kWriteBuffer = std::size_t{256} << 10;
 // of their own.
 constexpr std::uint64_t kKernelCopy = std::uint64_t{64} << 10;
 
-// Patches waiting for one range are held in memory; past this many the range is cut short.
-constexpr std::size_t kMaxPatches = 8192;
+// What replaces parts of a range waits in memory until the range is copied; past this much the
+// range is cut short.
+constexpr std::size_t kMaxPatchBytes = std::size_t{1} << 20;
+// Replaced parts at most this far apart are written together.
+constexpr std::uint64_t kJoinGap = 4096;
 
 constexpr const char* kShrunk = "the file got shorter while reading";
 
@@ -120,6 +123,7 @@ bool writeAt(std::intptr_t handle, std::uint64_t pos, const std::uint8_t* data, 
     return true;
 }
 
+// Nothing here copies a range between two open files inside the kernel.
 KernelCopy copyInKernel(std::intptr_t, std::uint64_t, std::intptr_t, std::uint64_t, std::uint64_t,
                         std::uint64_t& copied) {
     copied = 0;
@@ -218,6 +222,16 @@ KernelCopy copyInKernel(std::intptr_t in, std::uint64_t inPos, std::intptr_t out
 
 #endif
 
+void readExactly(const detail::NativeFile& file, const std::filesystem::path& path,
+                 std::uint64_t pos, std::uint8_t* out, std::size_t len) {
+    std::size_t got = 0;
+    errno = 0;
+    if (!readAt(file.get(), pos, out, len, got))
+        failReading(path, systemReason());
+    if (got < len)
+        failReading(path, kShrunk);
+}
+
 } // namespace
 
 namespace detail {
@@ -285,11 +299,25 @@ const std::uint8_t* InputFile::view(std::uint64_t pos, std::size_t len) {
     return current_.at(pos);
 }
 
+const std::uint8_t* InputFile::held(std::uint64_t pos, std::size_t len) const {
+    for (const Block* block : {&current_, &ahead_})
+        if (block->holds(pos, len))
+            return block->at(pos);
+    return nullptr;
+}
+
 void InputFile::peek(std::uint64_t pos, std::uint8_t* out, std::size_t len) {
-    const Block* block = current_.holds(pos, len) ? &current_ : &ahead_;
-    if (!block->holds(pos, len))
+    if (const std::uint8_t* bytes = held(pos, len)) {
+        std::copy_n(bytes, len, out);
+        return;
+    }
+    if (len <= window_) {
         fill(ahead_, pos, len);
-    std::copy_n(block->at(pos), len, out);
+        std::copy_n(ahead_.at(pos), len, out);
+        return;
+    }
+    // Too long to be worth keeping: straight into the caller's memory.
+    readExactly(*file_, path_, pos, out, len);
 }
 
 OutputFile::OutputFile(std::filesystem::path path, Mode mode)
@@ -335,16 +363,31 @@ void OutputFile::copy(InputFile& from, std::uint64_t pos, std::uint64_t len,
     if (len == 0)
         return;
     const bool continues = range_.len > 0 && range_.file == from.file_ &&
-                           range_.pos + range_.len == pos && patches_.size() < kMaxPatches;
+                           range_.pos + range_.len == pos && patchBytes_.size() < kMaxPatchBytes;
     if (!continues) {
         flushRange();
         range_ = Range{from.file_, from.path(), pos, 0};
     }
     if (!head.empty()) {
-        Patch& patch = patches_.emplace_back();
-        patch.at = range_.len;
-        patch.len = head.size();
-        std::copy(head.begin(), head.end(), patch.bytes.begin());
+        // A head close behind the one before joins it, with the input's bytes in between: one
+        // write of a few hundred bytes costs less than two.
+        const std::uint8_t* between = nullptr;
+        std::size_t gap = 0;
+        if (!patches_.empty()) {
+            const Patch& last = patches_.back();
+            const std::uint64_t end = last.at + last.len;
+            if (range_.len - end <= kJoinGap) {
+                gap = static_cast<std::size_t>(range_.len - end);
+                between = from.held(range_.pos + end, gap);
+            }
+        }
+        if (between) {
+            patchBytes_.insert(patchBytes_.end(), between, between + gap);
+            patches_.back().len += gap + head.size();
+        } else {
+            patches_.push_back({range_.len, patchBytes_.size(), head.size()});
+        }
+        patchBytes_.insert(patchBytes_.end(), head.begin(), head.end());
     }
     range_.len += len;
 }
@@ -356,7 +399,7 @@ void OutputFile::forPatches(std::uint64_t from, std::uint64_t to, Put&& put) con
     for (; patch != patches_.end() && patch->at < to; ++patch) {
         const std::uint64_t start = std::max(patch->at, from);
         const std::uint64_t end = std::min(patch->at + patch->len, to);
-        put(start, patch->bytes.data() + (start - patch->at),
+        put(start, patchBytes_.data() + patch->offset + (start - patch->at),
             static_cast<std::size_t>(end - start));
     }
 }
@@ -387,6 +430,7 @@ void OutputFile::flushRange() {
     }
     copyThroughBuffer(range, copied);
     patches_.clear();
+    patchBytes_.clear();
 }
 
 void OutputFile::copyThroughBuffer(const Range& range, std::uint64_t done) {
@@ -394,12 +438,7 @@ void OutputFile::copyThroughBuffer(const Range& range, std::uint64_t done) {
         const auto n = static_cast<std::size_t>(
             std::min<std::uint64_t>(range.len - done, kWriteBuffer - buffered_));
         std::uint8_t* chunk = buffer_.get() + buffered_;
-        std::size_t got = 0;
-        errno = 0;
-        if (!readAt(range.file->get(), range.pos + done, chunk, n, got))
-            failReading(range.path, systemReason());
-        if (got < n)
-            failReading(range.path, kShrunk);
+        readExactly(*range.file, range.path, range.pos + done, chunk, n);
         forPatches(done, done + n,
                    [&](std::uint64_t at, const std::uint8_t* bytes, std::size_t len) {
                        std::copy_n(bytes, len, chunk + (at - done));

@@ -5,7 +5,6 @@
 
 #include "flv/byte_io.h"
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -74,6 +73,8 @@ private:
     // Reads [pos, pos + len), or more, into `block`.
     void fill(Block& block, std::uint64_t pos, std::size_t len);
     [[noreturn]] void fail(const std::string& reason) const;
+    // The bytes [pos, pos + len) if they have been read already, else null.
+    const std::uint8_t* held(std::uint64_t pos, std::size_t len) const;
 
     friend class OutputFile; // copies from the open file
 
@@ -120,11 +121,12 @@ private:
         std::uint64_t pos = 0;
         std::uint64_t len = 0;
     };
-    // Bytes that replace some of the range's, `at` counted from the range's start.
+    // Bytes that replace some of the range's: patchBytes_[offset, offset + len) in place of
+    // the range's [at, at + len).
     struct Patch {
         std::uint64_t at = 0;
+        std::size_t offset = 0;
         std::size_t len = 0;
-        std::array<std::uint8_t, kMaxHead> bytes{};
     };
 
     void flushBuffer();
@@ -143,7 +145,8 @@ private:
     std::uint64_t bufferPos_ = 0; // where the buffer's first byte goes in the file
     Range range_;
     std::vector<Patch> patches_; // in order, none overlapping
-    bool kernelCopies_ = true;   // until the system says it cannot copy between these files
+    Bytes patchBytes_;
+    bool kernelCopies_ = true; // until the system says it cannot copy between these files
 };
 
 // A new file written beside its final place and renamed into it only when complete, so a

@@ -114,7 +114,7 @@ std::int64_t Splicer::decodeOffsetFor(std::int64_t earliest) const {
 }
 
 void Splicer::add(const std::filesystem::path& input, bool last, TagSink* sink) {
-    InputFile file(input, options_.window);
+    InputFile file(input, SpliceOptions::kScanWindow);
     TagReader reader(file, options_.warn);
     const InputStart start = probeStart(input);
     if (!start.earliest) {
