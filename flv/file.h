@@ -51,10 +51,11 @@ public:
     std::size_t window() const { return window_; }
 
     // The bytes [pos, pos + len); the range must lie in the file. The pointer stays valid until
-    // the next call.
+    // the next view.
     const std::uint8_t* view(std::uint64_t pos, std::size_t len);
-    // Copies the bytes [pos, pos + len) out without moving the window: a glance ahead (at a
-    // tag's trailer, say) must not make the bytes in between be read twice.
+    // Copies the bytes [pos, pos + len) out and leaves the last view valid. A glance ahead (at a
+    // tag's trailer, say) reads into a second block, which then serves the view of what follows
+    // it, usually the next tag.
     void peek(std::uint64_t pos, std::uint8_t* out, std::size_t len);
 
 private:
