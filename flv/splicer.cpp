@@ -4,6 +4,8 @@
 #include "flv/video.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace tl::flv {
 
@@ -26,7 +28,6 @@ void keepMin(std::optional<std::int64_t>& current, std::int64_t value) {
 InputStart probeStart(const std::filesystem::path& path) {
     InputFile file(path, SpliceOptions::kScanWindow);
     TagReader reader(file, [](const std::string&) {});
-    std::optional<std::int64_t> frames;
     std::optional<std::int64_t> any;
     InputStart start;
     Tag tag;
@@ -38,16 +39,20 @@ InputStart probeStart(const std::filesystem::path& path) {
         if (tag.header.is(TagType::Video)) {
             const VideoTag video = parseVideoTag(prefix);
             if (video.role == PacketRole::Frame) {
-                keepMin(frames, tag.header.timestamp);
+                keepMin(start.video, tag.header.timestamp);
                 keepMin(start.videoPresentation,
                         std::int64_t{tag.header.timestamp} + video.compositionTime);
             }
         } else if (tag.header.is(TagType::Audio) &&
                    parseAudioTag(prefix).role == PacketRole::Frame) {
-            keepMin(frames, tag.header.timestamp);
+            keepMin(start.audio, tag.header.timestamp);
         }
     }
-    start.earliest = frames ? frames : any;
+    start.earliest = start.video ? start.video : start.audio;
+    if (start.audio)
+        keepMin(start.earliest, *start.audio);
+    if (!start.earliest)
+        start.earliest = any;
     return start;
 }
 
@@ -86,10 +91,9 @@ Splicer::Splicer(OutputState& state, SpliceOptions options)
     : state_(state), options_(std::move(options)) {}
 
 std::int64_t Splicer::offsetFor(const InputStart& start) const {
-    const std::int64_t earliest = *start.earliest;
     if (state_.empty())
-        return -earliest;
-    std::int64_t offset = decodeOffsetFor(earliest);
+        return -*start.earliest;
+    std::int64_t offset = decodeOffsetFor(start);
     // No picture may be shown before the last one shown so far has had its time. With
     // B-frames, an input cut inside a group of pictures ends with a picture shown well after
     // its last decoded one.
@@ -102,18 +106,42 @@ std::int64_t Splicer::offsetFor(const InputStart& start) const {
     return offset;
 }
 
-std::int64_t Splicer::decodeOffsetFor(std::int64_t earliest) const {
-    const std::int64_t end = state_.end();
+std::int64_t Splicer::decodeOffsetFor(const InputStart& start) const {
+    // Each stream continues where it ends in the output: the smallest offset that keeps every
+    // stream in order. Encoders start video a few frames before audio (or the other way round),
+    // so placing the input's earliest tag after the output's latest one would leave a hole in
+    // the stream that ends first.
+    struct Common {
+        const StreamState& stream;
+        std::int64_t first;
+    };
+    std::vector<Common> common;
+    for (const auto& [stream, first] :
+         {std::pair{&state_.video, start.video}, std::pair{&state_.audio, start.audio}})
+        if (stream->present() && first)
+            common.push_back({*stream, *first});
+    std::int64_t offset = state_.end() - *start.earliest; // no stream in common
+    if (!common.empty()) {
+        offset = common.front().stream.end() - common.front().first;
+        for (const Common& c : common)
+            offset = std::max(offset, c.stream.end() - c.first);
+    }
     if (state_.lastOffset) {
         // Segments cut from one recording already carry the right timestamps; moving them to
-        // the computed end would only add a jitter of up to a frame at every join.
-        const std::int64_t continued = earliest + *state_.lastOffset;
-        const std::int64_t lastTime = std::max(state_.video.lastTime, state_.audio.lastTime);
+        // the computed end would only add a jitter of up to a frame at every join. They
+        // continue only if every stream starts strictly after its own last tag.
+        const std::int64_t kept = *state_.lastOffset;
+        bool continues = true;
+        for (const Common& c : common)
+            continues = continues && c.first + kept > c.stream.lastTime;
+        if (common.empty())
+            continues =
+                *start.earliest + kept > std::max(state_.video.lastTime, state_.audio.lastTime);
         const std::int64_t slack = std::max(state_.video.frameDuration, state_.audio.frameDuration);
-        if (continued > lastTime && continued <= end + slack)
-            return *state_.lastOffset;
+        if (continues && kept <= offset + slack)
+            return kept;
     }
-    return end - earliest;
+    return offset;
 }
 
 void Splicer::add(const std::filesystem::path& input, bool last, TagSink* sink) {

@@ -41,9 +41,12 @@ struct SpliceOptions {
     static constexpr std::size_t kScanWindow = 4096;
 };
 
-// Where an input starts: its earliest frame, and the earliest time one of its pictures is shown.
+// Where an input starts: its earliest frame, the first frame of each stream, and the earliest
+// time one of its pictures is shown.
 struct InputStart {
     std::optional<std::int64_t> earliest; // empty: the input holds no tags
+    std::optional<std::int64_t> video;
+    std::optional<std::int64_t> audio;
     std::optional<std::int64_t> videoPresentation;
 };
 
@@ -67,7 +70,7 @@ private:
     // for a later tag that contradicts it, which is dropped.
     bool checkCodec(Input& in, const Tag& tag, CodecId codec, bool isVideo);
     std::int64_t offsetFor(const InputStart& start) const;
-    std::int64_t decodeOffsetFor(std::int64_t earliest) const;
+    std::int64_t decodeOffsetFor(const InputStart& start) const;
 
     OutputState& state_;
     SpliceOptions options_;

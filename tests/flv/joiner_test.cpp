@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/resource.h>
 
 namespace tl::flv::test {
@@ -53,6 +54,119 @@ INSTANTIATE_TEST_SUITE_P(
         RebaseCase{"GapLongerThanAFrameIsClosed", {0, 40, 80}, {400, 440}, {0, 40, 80, 120, 160}},
         RebaseCase{"SmallGapOfAContinuationIsKept", {0, 40, 80}, {130, 170}, {0, 40, 80, 130, 170}},
         RebaseCase{"PastTwoToThe24", {0, k2p24 + 5}, {0}, {0, k2p24 + 5, 2 * (k2p24 + 5)}}),
+    [](const auto& param) { return param.param.name; });
+
+// The frames of one input: video decode times with their composition offsets, audio times.
+struct Streams {
+    std::vector<std::uint32_t> video;
+    std::vector<std::uint32_t> audio;
+    std::vector<std::int32_t> composition = {}; // per video frame; none: all zero
+
+    FlvBuilder build() const {
+        FlvBuilder b(!audio.empty(), !video.empty());
+        if (!video.empty())
+            b.avcConfig(0);
+        if (!audio.empty())
+            b.aacConfig(0);
+        std::size_t v = 0, a = 0;
+        while (v < video.size() || a < audio.size()) {
+            if (a == audio.size() || (v < video.size() && video[v] <= audio[a])) {
+                b.avcFrame(video[v], v == 0, 40, composition.empty() ? 0 : composition[v]);
+                ++v;
+            } else {
+                b.aacFrame(audio[a++]);
+            }
+        }
+        return b;
+    }
+};
+
+struct PlacementCase {
+    const char* name;
+    Streams first;
+    Streams second;
+    std::optional<std::uint32_t> video; // where the second input's first frame of each lands
+    std::optional<std::uint32_t> audio;
+};
+
+void PrintTo(const PlacementCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+std::vector<std::uint32_t> audioFrameTimes(const std::vector<ReadTag>& tags) {
+    std::vector<std::uint32_t> times;
+    for (const auto& t : tags)
+        if (t.type == static_cast<std::uint8_t>(TagType::Audio) && t.body.size() > 1 &&
+            t.body[1] == 1)
+            times.push_back(t.time);
+    return times;
+}
+
+class Placement : public Join, public testing::WithParamInterface<PlacementCase> {};
+
+TEST_P(Placement, EachStreamGoesOnWhereItEndsAsFarAsTheOthersAllow) {
+    const PlacementCase& c = GetParam();
+    const auto tags = joined({save("a.flv", c.first.build()), save("b.flv", c.second.build())});
+    const auto video = frameTimes(tags);
+    const auto audio = audioFrameTimes(tags);
+    ASSERT_EQ(video.size(), c.first.video.size() + c.second.video.size());
+    ASSERT_EQ(audio.size(), c.first.audio.size() + c.second.audio.size());
+    if (c.video) {
+        EXPECT_EQ(video[c.first.video.size()], *c.video);
+    }
+    if (c.audio) {
+        EXPECT_EQ(audio[c.first.audio.size()], *c.audio);
+    }
+}
+
+// Video in 40 ms frames, audio in 20 ms frames. An x264 encoding with B-frames starts its video
+// before its audio; the offset that keeps every stream in order is the largest of the streams'
+// own (end in the output - first frame in the input).
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, Placement,
+    testing::Values(
+        // Video ends at 120, audio at 130: the video decides, and the audio gap is only what
+        // the input's own 50 ms lead of video forces.
+        PlacementCase{"VideoFirst",
+                      {{0, 40, 80}, {50, 70, 90, 110}},
+                      {{0, 40, 80}, {50, 70, 90, 110}},
+                      120,
+                      170},
+        // Audio starts 30 ms before video and ends at 100, video at 110: audio decides.
+        PlacementCase{"AudioFirst",
+                      {{30, 70}, {0, 20, 40, 60, 80}},
+                      {{30, 70}, {0, 20, 40, 60, 80}},
+                      130,
+                      100},
+        PlacementCase{"VideoOnly", {{0, 40, 80}, {}}, {{0, 40}, {}}, 120, {}},
+        PlacementCase{"AudioOnly", {{}, {0, 20, 40}}, {{}, {0, 20}}, {}, 60},
+        PlacementCase{
+            "VideoOnlyAfterBoth", {{0, 40, 80}, {50, 70, 90, 110}}, {{5, 45}, {}}, 120, {}},
+        PlacementCase{
+            "AudioOnlyAfterBoth", {{0, 40, 80}, {50, 70, 90, 110}}, {{}, {5, 25}}, {}, 130},
+        // The first input's last picture is shown at 80 + 80 = 160 until 200; the second
+        // shows its first picture at its timestamp, so it waits for that.
+        PlacementCase{
+            "ReorderedPictures", {{0, 40, 80}, {}, {40, 40, 80}}, {{0, 40}, {}, {0, 0}}, 200, {}},
+        PlacementCase{"TimestampsThatContinue",
+                      {{0, 40, 80}, {10, 30, 50, 70, 90}},
+                      {{120, 160}, {110, 130}},
+                      120,
+                      110},
+        // A small gap in a continuation is the recording's own and stays.
+        PlacementCase{"ContinuationWithAGap",
+                      {{0, 40, 80}, {10, 30, 50, 70, 90}},
+                      {{135, 175}, {125, 145}},
+                      135,
+                      125},
+        // A frame at the very time of the last one does not continue it: it would be shown
+        // twice at once.
+        PlacementCase{"EqualTimestampDoesNotContinue", {{0, 40, 80}, {}}, {{80, 120}, {}}, 120, {}},
+        PlacementCase{"EqualAudioTimestampDoesNotContinue",
+                      {{0, 40, 80}, {10, 30, 50, 70, 90}},
+                      {{120, 160}, {90, 110}},
+                      140,
+                      110}),
     [](const auto& param) { return param.param.name; });
 
 TEST_F(Join, KeepsTheSkewBetweenAudioAndVideoOfEachInput) {
