@@ -66,8 +66,9 @@ std::uint32_t TagReader::trailerAt(std::uint64_t pos) {
 std::uint64_t TagReader::resync(std::uint64_t from) {
     for (std::uint64_t pos = from; file_.size() - pos >= TagHeader::kSize + 4; ++pos) {
         // Cheap filter first: the type byte, before reading anything further away.
-        const std::uint8_t type = *file_.view(pos, 1);
-        if ((type == 8 || type == 9 || type == 18) && trustedTagAt(pos))
+        TagHeader type;
+        type.type = *file_.view(pos, 1);
+        if (type.isKnownType() && trustedTagAt(pos))
             return pos;
     }
     return kNotFound;
