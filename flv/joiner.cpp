@@ -65,6 +65,8 @@ void detail::writeJoined(const std::vector<std::filesystem::path>& inputs,
         planner.add(inputs[i], i + 1 == inputs.size(), nullptr);
         totalInput += std::filesystem::file_size(inputs[i]);
     }
+    if (!plan.hasFrames())
+        throw Error("nothing to join: none of the inputs holds an audio or video frame");
     std::optional<std::uint32_t> room = options.reservedRoom;
     if (room)
         room = std::max<std::uint32_t>(*room, indexBytes(plan));

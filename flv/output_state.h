@@ -26,6 +26,8 @@ struct StreamState {
     std::uint32_t frameDuration = 0; // the last step between two frames, when known
     // The latest time a frame is shown at: its timestamp plus its composition time offset.
     std::int64_t latestPresentation = kNoTime;
+    // Frames added in this run; a file picked up for appending starts again from 0.
+    std::uint64_t frames = 0;
 
     bool present() const { return lastTime != kNoTime; }
     // Where the next input may start for this stream: after its last frame has played.
@@ -61,6 +63,7 @@ struct OutputState {
     // The picture size of the first H.264 configuration, for metadata that lacks it.
     std::optional<PictureSize> pictureSize;
 
+    bool hasFrames() const { return video.frames != 0 || audio.frames != 0; }
     bool empty() const { return !video.present() && !audio.present() && scriptLastTime == kNoTime; }
     std::int64_t end() const { return std::max(video.end(), audio.end()); }
 };

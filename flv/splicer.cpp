@@ -152,6 +152,7 @@ void Splicer::add(const std::filesystem::path& input, bool last, TagSink* sink) 
         options_.warn(quoted(input) + " holds no tags; nothing of it is joined");
         return;
     }
+    const std::uint64_t framesBefore = state_.video.frames + state_.audio.frames;
     Input in(input, reader);
     in.last = last;
     in.keepMetadata = state_.empty() && !state_.userMetadata;
@@ -164,6 +165,9 @@ void Splicer::add(const std::filesystem::path& input, bool last, TagSink* sink) 
     }
     if (!in.refusal.empty())
         throw Error(in.refusal + "; use --force to join them anyway");
+    if (state_.video.frames + state_.audio.frames == framesBefore)
+        options_.warn(quoted(input) +
+                      " holds no audio or video frame; it adds no picture and no sound");
     in.atEnd = true;
     for (const Tag& end : std::vector<Tag>(std::move(in.pendingEnds)))
         addTag(in, end, sink);
@@ -274,6 +278,7 @@ void Splicer::addTag(Input& in, const Tag& tag, TagSink* sink) {
         time = stream.lastTime;
     }
     if (info.role == PacketRole::Frame) {
+        ++stream.frames;
         std::int64_t& lastFrame = isVideo ? in.lastVideoFrame : in.lastAudioFrame;
         if (lastFrame != kNoTime && time > lastFrame)
             stream.frameDuration = static_cast<std::uint32_t>(time - lastFrame);

@@ -480,6 +480,33 @@ TEST_F(Join, RefusesBadInputsAndLeavesNothingBehind) {
               (std::vector<std::string>{"empty.flv", "folder.flv", "good.flv", "text.flv"}));
 }
 
+TEST_F(Join, SaysWhichInputsHoldNoFramesAndRefusesAnOutputWithoutAny) {
+    using amf0::Value;
+    const auto headerOnly = save("header.flv", FlvBuilder());
+    const auto metadataOnly = save(
+        "meta.flv", FlvBuilder().metadata(Value::makeEcmaArray({{"x", Value::makeNumber(1)}})));
+    const auto configOnly = save("config.flv", FlvBuilder().avcConfig(0).aacConfig(0));
+    const std::vector<std::filesystem::path> frameless{headerOnly, metadataOnly, configOnly};
+    try {
+        joined(frameless);
+        ADD_FAILURE() << "wrote a file without frames";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("none of the inputs holds an audio or video frame"),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"config.flv", "header.flv", "meta.flv"}));
+
+    warnings.clear();
+    const auto a = save("a.flv", videoInput({0, 40}));
+    const auto tags = joined({a, headerOnly, metadataOnly, configOnly, a});
+    EXPECT_EQ(frameTimes(tags), (std::vector<std::uint32_t>{0, 40, 80, 120}));
+    for (const auto& input : frameless) {
+        const std::string name = quoted(input);
+        EXPECT_TRUE(warned(name + " holds no")) << name << testing::PrintToString(warnings);
+    }
+}
+
 TEST_F(Join, AnInterruptionHalfwayLeavesNoOutput) {
     const auto a = save("a.flv", FlvBuilder().avcConfig(0).avStream(0, 400, 40, 10, 0));
     JoinOptions options;
