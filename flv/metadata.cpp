@@ -77,18 +77,42 @@ Value describe(const OutputState& s, std::uint64_t fileSize, std::uint64_t dataS
                   [](const Property& p) { return p.key == "keyframes" || p.key == kPrivateKey; });
     const bool hasVideo = s.video.present();
     const Keyframe lastKey = s.keyframes.empty() ? Keyframe{} : s.keyframes.back();
-    if (s.pictureSize) {
-        // Players size their picture from these before the first frame; most files have them.
-        if (!meta.find("width"))
-            meta.set("width", number(s.pictureSize->width));
-        if (!meta.find("height"))
-            meta.set("height", number(s.pictureSize->height));
+    // Players size their picture and set up their decoders from these before the first frame;
+    // the first input's own word stands where it gives one.
+    const auto fill = [&meta](const char* key, Value value) {
+        if (!meta.find(key))
+            meta.set(key, std::move(value));
+    };
+    const StreamFacts& facts = s.facts;
+    if (hasVideo) {
+        if (facts.videoCodecId)
+            fill("videocodecid", number(*facts.videoCodecId));
+        if (facts.pictureSize) {
+            fill("width", number(facts.pictureSize->width));
+            fill("height", number(facts.pictureSize->height));
+        }
+        if (facts.frameRate)
+            fill("framerate", number(*facts.frameRate));
+    }
+    if (s.audio.present()) {
+        if (facts.audioCodecId)
+            fill("audiocodecid", number(*facts.audioCodecId));
+        if (facts.audioFormat) {
+            fill("audiosamplerate", number(facts.audioFormat->sampleRate));
+            fill("audiosamplesize", number(facts.audioFormat->sampleSize));
+            fill("stereo", Value::makeBoolean(facts.audioFormat->stereo));
+        }
     }
     meta.set("duration", seconds(s.end()));
     meta.set("filesize", number(static_cast<double>(fileSize)));
     meta.set("datasize", number(static_cast<double>(dataSize)));
-    meta.set("videosize", number(static_cast<double>(s.videoBytes)));
-    meta.set("audiosize", number(static_cast<double>(s.audioBytes)));
+    // A size for a stream that is not there is an error to checkers.
+    std::erase_if(meta.properties,
+                  [](const Property& p) { return p.key == "videosize" || p.key == "audiosize"; });
+    if (hasVideo)
+        meta.set("videosize", number(static_cast<double>(s.videoBytes)));
+    if (s.audio.present())
+        meta.set("audiosize", number(static_cast<double>(s.audioBytes)));
     meta.set("lasttimestamp", seconds(s.lastTimestamp));
     meta.set("lastkeyframetimestamp", seconds(lastKey.time));
     meta.set("lastkeyframelocation", number(static_cast<double>(lastKey.position)));
@@ -123,6 +147,9 @@ std::optional<std::int64_t> millisOf(double seconds) {
     return std::llround(seconds * 1000.0);
 }
 
+constexpr std::int64_t kMaxPosition = std::int64_t{1} << 53;
+constexpr std::int64_t kMaxTime = 0x7FFFFFFF;
+
 // Reads values back out of metadata that anybody could have edited: a value that is missing,
 // fractional or out of range spoils the lot, and the caller rewrites the file instead of
 // trusting it.
@@ -135,6 +162,10 @@ public:
     std::int64_t whole(std::string_view key, std::int64_t lo, std::int64_t hi) {
         const Value* v = number(key);
         return check(v ? wholeNumber(v->number, lo, hi) : std::nullopt, lo);
+    }
+    // Left out for a stream that is not there.
+    std::int64_t count(std::string_view key) {
+        return object_.find(key) ? whole(key, 0, kMaxPosition) : 0;
     }
     std::int64_t millis(std::string_view key) {
         const Value* v = number(key);
@@ -159,9 +190,6 @@ private:
     const Value& object_;
     bool ok_ = true;
 };
-
-constexpr std::int64_t kMaxPosition = std::int64_t{1} << 53;
-constexpr std::int64_t kMaxTime = 0x7FFFFFFF;
 
 // Reads the private block's slots, with the same distrust as Fields.
 class Slots {
@@ -235,8 +263,8 @@ std::optional<OutputState> resumeFromMetadata(std::span<const std::uint8_t> body
     s.lastOffset = own.whole(kLastOffset, -kMaxTime, kMaxTime);
     s.tailPosition = static_cast<std::uint64_t>(own.whole(kTailPosition, 0, kMaxPosition));
     s.position = static_cast<std::uint64_t>(standard.whole("filesize", 0, kMaxPosition));
-    s.videoBytes = static_cast<std::uint64_t>(standard.whole("videosize", 0, kMaxPosition));
-    s.audioBytes = static_cast<std::uint64_t>(standard.whole("audiosize", 0, kMaxPosition));
+    s.videoBytes = static_cast<std::uint64_t>(standard.count("videosize"));
+    s.audioBytes = static_cast<std::uint64_t>(standard.count("audiosize"));
     const auto ownTag = static_cast<std::int64_t>(TagHeader::kSize + body.size());
     s.scriptBytes =
         static_cast<std::uint64_t>(standard.whole("datasize", ownTag, kMaxPosition) - ownTag);

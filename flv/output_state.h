@@ -4,6 +4,7 @@
 // describe the file in onMetaData, and to pick up again later when appending in place.
 
 #include "flv/amf0.h"
+#include "flv/audio.h"
 #include "flv/avc_config.h"
 #include "flv/codec.h"
 
@@ -41,6 +42,15 @@ struct Keyframe {
     std::uint64_t position = 0; // of the video tag in the output
 };
 
+// Each fact comes from the first tags that tell it.
+struct StreamFacts {
+    std::optional<std::uint32_t> videoCodecId; // as the tag headers spell them
+    std::optional<std::uint32_t> audioCodecId;
+    std::optional<PictureSize> pictureSize;
+    std::optional<double> frameRate; // from the first input with two video frames
+    std::optional<AudioFormat> audioFormat;
+};
+
 struct OutputState {
     StreamState video;
     StreamState audio;
@@ -60,8 +70,9 @@ struct OutputState {
 
     // The first input's onMetaData, whose keys the output keeps.
     std::optional<amf0::Value> userMetadata;
-    // The picture size of the first H.264 configuration, for metadata that lacks it.
-    std::optional<PictureSize> pictureSize;
+    // What the streams' own headers and timestamps say about them, for the onMetaData fields
+    // the first input leaves out.
+    StreamFacts facts;
 
     bool hasFrames() const { return video.frames != 0 || audio.frames != 0; }
     bool empty() const { return !video.present() && !audio.present() && scriptLastTime == kNoTime; }

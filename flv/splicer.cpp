@@ -1,9 +1,11 @@
 #include "flv/splicer.h"
 
 #include "flv/audio.h"
+#include "flv/picture_size.h"
 #include "flv/video.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -69,6 +71,8 @@ struct Splicer::Input {
     std::int64_t floor = 0; // no tag of this input goes before its first frame
     std::int64_t lastVideoFrame = kNoTime;
     std::int64_t lastAudioFrame = kNoTime;
+    std::int64_t firstVideoFrame = kNoTime;
+    std::uint64_t videoFrames = 0;
     bool warnedBackwards = false;
     CodecId videoCodec = kNoCodec; // as the input's first tags name them
     CodecId audioCodec = kNoCodec;
@@ -165,6 +169,12 @@ void Splicer::add(const std::filesystem::path& input, bool last, TagSink* sink) 
     }
     if (!in.refusal.empty())
         throw Error(in.refusal + "; use --force to join them anyway");
+    if (!state_.facts.frameRate && in.videoFrames >= 2 && in.lastVideoFrame > in.firstVideoFrame) {
+        // Rounded so that rates like 30000/1001 read as they are usually written.
+        const double rate = 1000.0 * static_cast<double>(in.videoFrames - 1) /
+                            static_cast<double>(in.lastVideoFrame - in.firstVideoFrame);
+        state_.facts.frameRate = std::round(rate * 1000.0) / 1000.0;
+    }
     if (state_.video.frames + state_.audio.frames == framesBefore)
         options_.warn(quoted(input) +
                       " holds no audio or video frame; it adds no picture and no sound");
@@ -243,9 +253,15 @@ void Splicer::addTag(Input& in, const Tag& tag, TagSink* sink) {
     const auto prefix = tag.header.filtered ? std::span<const std::uint8_t>{}
                                             : in.reader.bodyPrefix(tag, kMediaPrefixSize);
     const VideoTag video = isVideo ? parseVideoTag(prefix) : VideoTag{};
-    const MediaTag info = isVideo ? MediaTag(video) : MediaTag(parseAudioTag(prefix));
+    const AudioTag audio = isVideo ? AudioTag{} : parseAudioTag(prefix);
+    const MediaTag info = isVideo ? MediaTag(video) : MediaTag(audio);
     if (info.codec != kNoCodec && !checkCodec(in, tag, info.codec, isVideo))
         return;
+    if (info.codec != kNoCodec) {
+        auto& codecId = isVideo ? state_.facts.videoCodecId : state_.facts.audioCodecId;
+        if (!codecId)
+            codecId = info.headerCodecId;
+    }
 
     if (info.role == PacketRole::EndOfSequence && !in.atEnd) {
         // A decoder told to stop would not play what follows, so an end marker is kept only
@@ -265,8 +281,7 @@ void Splicer::addTag(Input& in, const Tag& tag, TagSink* sink) {
                           "?); a new sequence header is written at the join");
         stream.sequenceHeader = in.body;
         stream.sequenceHeaderPosition = state_.position;
-        if (isVideo && info.codec == fourCc("avc1") && !info.multitrack && !state_.pictureSize)
-            state_.pictureSize = avcPictureSize(std::span(in.body).subspan(video.payloadOffset));
+        learnFromSequenceHeader(in.body, video, audio);
     }
 
     if (time < stream.lastTime) {
@@ -278,6 +293,7 @@ void Splicer::addTag(Input& in, const Tag& tag, TagSink* sink) {
         time = stream.lastTime;
     }
     if (info.role == PacketRole::Frame) {
+        learnFromFrame(in, prefix, video, audio, time);
         ++stream.frames;
         std::int64_t& lastFrame = isVideo ? in.lastVideoFrame : in.lastAudioFrame;
         if (lastFrame != kNoTime && time > lastFrame)
@@ -294,6 +310,28 @@ void Splicer::addTag(Input& in, const Tag& tag, TagSink* sink) {
     stream.lastTime = time;
     (isVideo ? state_.videoBytes : state_.audioBytes) += TagHeader::kSize + tag.header.dataSize;
     put(in, tag, time, sink, info.role == PacketRole::EndOfSequence);
+}
+
+void Splicer::learnFromSequenceHeader(const Bytes& body, const VideoTag& video,
+                                      const AudioTag& audio) {
+    StreamFacts& facts = state_.facts;
+    if (video.codec == fourCc("avc1") && !video.multitrack && !facts.pictureSize)
+        facts.pictureSize = avcPictureSize(std::span(body).subspan(video.payloadOffset));
+    if (audio.codec == fourCc("mp4a") && !audio.multitrack && !facts.audioFormat)
+        facts.audioFormat = aacAudioFormat(std::span(body).subspan(audio.payloadOffset));
+}
+
+void Splicer::learnFromFrame(Input& in, std::span<const std::uint8_t> prefix, const VideoTag& video,
+                             const AudioTag& audio, std::int64_t time) {
+    StreamFacts& facts = state_.facts;
+    if (video.role == PacketRole::Frame) {
+        if (in.videoFrames++ == 0)
+            in.firstVideoFrame = time;
+        if (!facts.pictureSize && video.keyframe)
+            facts.pictureSize = framePictureSize(video.codec, prefix.subspan(video.payloadOffset));
+    } else if (!facts.audioFormat) {
+        facts.audioFormat = legacyAudioFormat(audio);
+    }
 }
 
 void Splicer::takeMetadata(Input& in, const Tag& tag) {

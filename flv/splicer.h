@@ -1,8 +1,10 @@
 #pragma once
 
+#include "flv/audio.h"
 #include "flv/error.h"
 #include "flv/output_state.h"
 #include "flv/reader.h"
+#include "flv/video.h"
 #include "flv/writer.h"
 
 #include <cstdint>
@@ -65,6 +67,10 @@ private:
     struct Input;
     void addTag(Input& in, const Tag& tag, TagSink* sink);
     void takeMetadata(Input& in, const Tag& tag);
+    // Fill in the facts of the output's streams that these tags are the first to tell.
+    void learnFromSequenceHeader(const Bytes& body, const VideoTag& video, const AudioTag& audio);
+    void learnFromFrame(Input& in, std::span<const std::uint8_t> prefix, const VideoTag& video,
+                        const AudioTag& audio, std::int64_t time);
     void put(Input& in, const Tag& tag, std::int64_t time, TagSink* sink, bool endMarker);
     // Settles the input's codec from its first tags and compares it with the output's; false
     // for a later tag that contradicts it, which is dropped.

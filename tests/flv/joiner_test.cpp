@@ -429,6 +429,79 @@ TEST_F(Join, FillsInThePictureSizeOnlyWhereTheFirstInputLeavesItOut) {
     EXPECT_EQ(meta.find("height")->number, 576);
 }
 
+TEST_F(Join, FillsEveryFieldTheStreamsDetermineWhereTheFirstInputLeavesItOut) {
+    using amf0::Value;
+    // Sorenson H.263 at 250x130 and 10 frames a second, MP3 at 22 kHz, 16-bit mono.
+    const Bytes sorensonKey = fromHex("1200008400"
+                                      "7d41122620");
+    FlvBuilder legacy;
+    for (std::uint32_t t = 0; t < 300; t += 100)
+        legacy.tag(TagType::Video, t, sorensonKey).tag(TagType::Audio, t, {0x2A, 0xFF, 0xFB});
+    // H.264 at 720x576 and 25 frames a second, AAC at 22 kHz mono.
+    Bytes avcConfig{0x17, 0, 0, 0, 0};
+    const Bytes record =
+        fromHex("0164001effe100186764001eacd940b424d8088000000300800000190f8a14cb");
+    avcConfig.insert(avcConfig.end(), record.begin(), record.end());
+    FlvBuilder modern;
+    modern.tag(TagType::Video, 0, avcConfig).tag(TagType::Audio, 0, {0xAF, 0, 0x13, 0x88});
+    modern.avStream(0, 5, 40, 10, 0);
+
+    struct Case {
+        const char* name;
+        FlvBuilder input;
+        std::vector<std::pair<const char*, Value>> fields;
+    };
+    const Case cases[] = {
+        {"legacy",
+         legacy,
+         {{"videocodecid", Value::makeNumber(2)},
+          {"width", Value::makeNumber(250)},
+          {"height", Value::makeNumber(130)},
+          {"framerate", Value::makeNumber(10)},
+          {"audiocodecid", Value::makeNumber(2)},
+          {"audiosamplerate", Value::makeNumber(22050)},
+          {"audiosamplesize", Value::makeNumber(16)},
+          {"stereo", Value::makeBoolean(false)}}},
+        {"H.264 and AAC",
+         modern,
+         {{"videocodecid", Value::makeNumber(7)},
+          {"width", Value::makeNumber(720)},
+          {"height", Value::makeNumber(576)},
+          {"framerate", Value::makeNumber(25)},
+          {"audiocodecid", Value::makeNumber(10)},
+          {"audiosamplerate", Value::makeNumber(22050)},
+          {"stereo", Value::makeBoolean(false)}}},
+        {"described",
+         FlvBuilder(FlvBuilder()
+                        .metadata(Value::makeEcmaArray({{"framerate", Value::makeNumber(30)},
+                                                        {"stereo", Value::makeBoolean(true)}}))
+                        .bytes())
+             .tag(TagType::Video, 0, sorensonKey)
+             .tag(TagType::Audio, 0, {0x2A, 0xFF, 0xFB})
+             .tag(TagType::Video, 100, sorensonKey),
+         {{"framerate", Value::makeNumber(30)},
+          {"stereo", Value::makeBoolean(true)},
+          {"width", Value::makeNumber(250)}}},
+    };
+    for (const Case& c : cases) {
+        const auto input = save("in.flv", c.input);
+        join({input, input}, out, {});
+        const Value meta = readMetadata(out);
+        for (const auto& [key, value] : c.fields) {
+            const Value* got = meta.find(key);
+            EXPECT_TRUE(got && *got == value) << c.name << ": " << key;
+        }
+        std::filesystem::remove(out);
+    }
+
+    // Nothing is said of a stream that is not there.
+    join({save("a.flv", FlvBuilder().aacConfig(0).aacFrame(0).aacFrame(23))}, out, {});
+    const Value audioOnly = readMetadata(out);
+    for (const char* key : {"videocodecid", "width", "framerate", "videosize"})
+        EXPECT_EQ(audioOnly.find(key), nullptr) << key;
+    EXPECT_NE(audioOnly.find("audiosize"), nullptr);
+}
+
 TEST_F(Join, HeaderFlagsFollowTheStreamsPresent) {
     FlvBuilder audioOnly(true, true); // the header claims video it does not have
     audioOnly.aacConfig(0).aacFrame(0).aacFrame(23);
