@@ -20,44 +20,6 @@ constexpr std::uint32_t kMaxSequenceHeader = 1u << 20;
 // FLV timestamps are signed 32-bit to most readers.
 constexpr std::int64_t kMaxTimestamp = 0x7FFFFFFF;
 
-void keepMin(std::optional<std::int64_t>& current, std::int64_t value) {
-    current = current ? std::min(*current, value) : value;
-}
-
-// Where an input starts, from its first few dozen tags: files are interleaved by time, so the
-// first frames of every stream lie among them. Sequence headers and script tags often say 0
-// whatever the frames say, so they count only when there are no frames at all.
-InputStart probeStart(const std::filesystem::path& path) {
-    InputFile file(path, SpliceOptions::kScanWindow);
-    TagReader reader(file, [](const std::string&) {});
-    std::optional<std::int64_t> any;
-    InputStart start;
-    Tag tag;
-    for (int i = 0; i < kProbeTags && reader.next(tag); ++i) {
-        keepMin(any, tag.header.timestamp);
-        if (tag.header.filtered)
-            continue; // an encrypted body tells nothing
-        const auto prefix = reader.bodyPrefix(tag, kMediaPrefixSize);
-        if (tag.header.is(TagType::Video)) {
-            const VideoTag video = parseVideoTag(prefix);
-            if (video.role == PacketRole::Frame) {
-                keepMin(start.video, tag.header.timestamp);
-                keepMin(start.videoPresentation,
-                        std::int64_t{tag.header.timestamp} + video.compositionTime);
-            }
-        } else if (tag.header.is(TagType::Audio) &&
-                   parseAudioTag(prefix).role == PacketRole::Frame) {
-            keepMin(start.audio, tag.header.timestamp);
-        }
-    }
-    start.earliest = start.video ? start.video : start.audio;
-    if (start.audio)
-        keepMin(start.earliest, *start.audio);
-    if (!start.earliest)
-        start.earliest = any;
-    return start;
-}
-
 } // namespace
 
 struct Splicer::Input {
@@ -67,8 +29,18 @@ struct Splicer::Input {
     TagReader& reader;
     bool last = false;
     bool keepMetadata = false;
-    std::int64_t offset = 0;
-    std::int64_t floor = 0; // no tag of this input goes before its first frame
+    std::int64_t offset = 0; // of the latest segment
+    std::int64_t floor = 0;  // no tag of this input goes before its first frame
+    int segment = 0;         // segments begun where timestamps restart
+    // Each stream moves to the latest segment when it restarts itself, not before.
+    struct Place {
+        int segment = 0;
+        std::int64_t offset = 0;
+        std::int64_t lastTime = kNoTime; // the raw timestamp of its last frame
+    };
+    Place video;
+    Place audio;
+    bool warnedRestart = false;
     std::int64_t lastVideoFrame = kNoTime;
     std::int64_t lastAudioFrame = kNoTime;
     std::int64_t firstVideoFrame = kNoTime;
@@ -94,60 +66,6 @@ void CopyingSink::put(TagReader& reader, const Tag& tag, const TagHeader& out) {
 Splicer::Splicer(OutputState& state, SpliceOptions options)
     : state_(state), options_(std::move(options)) {}
 
-std::int64_t Splicer::offsetFor(const InputStart& start) const {
-    if (state_.empty())
-        return -*start.earliest;
-    std::int64_t offset = decodeOffsetFor(start);
-    // No picture may be shown before the last one shown so far has had its time. With
-    // B-frames, an input cut inside a group of pictures ends with a picture shown well after
-    // its last decoded one.
-    const StreamState& video = state_.video;
-    if (video.latestPresentation != kNoTime && start.videoPresentation) {
-        const std::int64_t shownUntil =
-            video.latestPresentation + std::max<std::uint32_t>(video.frameDuration, 1);
-        offset = std::max(offset, shownUntil - *start.videoPresentation);
-    }
-    return offset;
-}
-
-std::int64_t Splicer::decodeOffsetFor(const InputStart& start) const {
-    // Each stream continues where it ends in the output: the smallest offset that keeps every
-    // stream in order. Encoders start video a few frames before audio (or the other way round),
-    // so placing the input's earliest tag after the output's latest one would leave a hole in
-    // the stream that ends first.
-    struct Common {
-        const StreamState& stream;
-        std::int64_t first;
-    };
-    std::vector<Common> common;
-    for (const auto& [stream, first] :
-         {std::pair{&state_.video, start.video}, std::pair{&state_.audio, start.audio}})
-        if (stream->present() && first)
-            common.push_back({*stream, *first});
-    std::int64_t offset = state_.end() - *start.earliest; // no stream in common
-    if (!common.empty()) {
-        offset = common.front().stream.end() - common.front().first;
-        for (const Common& c : common)
-            offset = std::max(offset, c.stream.end() - c.first);
-    }
-    if (state_.lastOffset) {
-        // Segments cut from one recording already carry the right timestamps; moving them to
-        // the computed end would only add a jitter of up to a frame at every join. They
-        // continue only if every stream starts strictly after its own last tag.
-        const std::int64_t kept = *state_.lastOffset;
-        bool continues = true;
-        for (const Common& c : common)
-            continues = continues && c.first + kept > c.stream.lastTime;
-        if (common.empty())
-            continues =
-                *start.earliest + kept > std::max(state_.video.lastTime, state_.audio.lastTime);
-        const std::int64_t slack = std::max(state_.video.frameDuration, state_.audio.frameDuration);
-        if (continues && kept <= offset + slack)
-            return kept;
-    }
-    return offset;
-}
-
 void Splicer::add(const std::filesystem::path& input, bool last, TagSink* sink) {
     InputFile file(input, options_.window);
     TagReader reader(file, options_.warn);
@@ -160,7 +78,8 @@ void Splicer::add(const std::filesystem::path& input, bool last, TagSink* sink) 
     Input in(input, reader);
     in.last = last;
     in.keepMetadata = state_.empty() && !state_.userMetadata;
-    in.offset = offsetFor(start);
+    in.offset = placementOffset(state_, start);
+    in.video.offset = in.audio.offset = in.offset;
     in.floor = *start.earliest + in.offset;
     Tag tag;
     while (reader.next(tag)) {
@@ -182,6 +101,37 @@ void Splicer::add(const std::filesystem::path& input, bool last, TagSink* sink) 
     for (const Tag& end : std::vector<Tag>(std::move(in.pendingEnds)))
         addTag(in, end, sink);
     state_.lastOffset = in.offset;
+}
+
+void Splicer::startSegment(Input& in, const Tag& tag, bool isVideo) {
+    // The other stream may still send a few frames of the old recording before it restarts too;
+    // the new segment goes after those.
+    const auto ongoing = [&in](const Input::Place& p) -> std::optional<OngoingStream> {
+        if (p.segment != in.segment || p.lastTime == kNoTime)
+            return std::nullopt;
+        return OngoingStream{p.lastTime, p.offset};
+    };
+    Ongoing others;
+    (isVideo ? others.audio : others.video) = ongoing(isVideo ? in.audio : in.video);
+    const InputStart start = probeStart(in.path, tag.position, others);
+    OutputState before;
+    before.video = state_.video;
+    before.audio = state_.audio;
+    before.scriptLastTime = state_.scriptLastTime;
+    const auto extend = [](std::int64_t& value, std::optional<std::int64_t> tail) {
+        if (tail)
+            value = std::max(value, *tail);
+    };
+    extend(before.video.lastTime, start.videoTail);
+    extend(before.video.latestPresentation, start.videoTailPresentation);
+    extend(before.audio.lastTime, start.audioTail);
+    in.offset = placementOffset(before, start);
+    ++in.segment;
+    if (!in.warnedRestart)
+        options_.warn(quoted(in.path) + ": timestamps restart at offset " +
+                      std::to_string(tag.position) +
+                      "; what follows is placed after what came before, as at a join");
+    in.warnedRestart = true;
 }
 
 bool Splicer::checkCodec(Input& in, const Tag& tag, CodecId codec, bool isVideo) {
@@ -226,24 +176,27 @@ bool Splicer::checkCodec(Input& in, const Tag& tag, CodecId codec, bool isVideo)
     return true;
 }
 
+void Splicer::addScriptTag(Input& in, const Tag& tag, TagSink* sink) {
+    // Script data, and tags of kinds we do not know, which pass through untouched.
+    std::size_t pos = 0;
+    if (tag.header.is(TagType::Script) &&
+        amf0::readScriptName(in.reader.bodyPrefix(tag, kMediaPrefixSize), pos) == "onMetaData") {
+        // Ours replaces every input's; only the first input's keys live on in it.
+        if (in.keepMetadata)
+            takeMetadata(in, tag);
+        return;
+    }
+    const std::int64_t time =
+        std::max({std::int64_t{tag.header.timestamp} + in.offset, in.floor, state_.scriptLastTime});
+    state_.scriptLastTime = time;
+    state_.scriptBytes += TagHeader::kSize + tag.header.dataSize;
+    put(in, tag, time, sink, false);
+}
+
 void Splicer::addTag(Input& in, const Tag& tag, TagSink* sink) {
-    std::int64_t time = std::max<std::int64_t>(tag.header.timestamp + in.offset, in.floor);
     const bool isVideo = tag.header.is(TagType::Video);
     if (!isVideo && !tag.header.is(TagType::Audio)) {
-        // Script data, and tags of kinds we do not know, which pass through untouched.
-        std::size_t pos = 0;
-        if (tag.header.is(TagType::Script) &&
-            amf0::readScriptName(in.reader.bodyPrefix(tag, kMediaPrefixSize), pos) ==
-                "onMetaData") {
-            // Ours replaces every input's; only the first input's keys live on in it.
-            if (in.keepMetadata)
-                takeMetadata(in, tag);
-            return;
-        }
-        time = std::max(time, state_.scriptLastTime);
-        state_.scriptLastTime = time;
-        state_.scriptBytes += TagHeader::kSize + tag.header.dataSize;
-        put(in, tag, time, sink, false);
+        addScriptTag(in, tag, sink);
         return;
     }
 
@@ -257,6 +210,18 @@ void Splicer::addTag(Input& in, const Tag& tag, TagSink* sink) {
     const MediaTag info = isVideo ? MediaTag(video) : MediaTag(audio);
     if (info.codec != kNoCodec && !checkCodec(in, tag, info.codec, isVideo))
         return;
+    Input::Place& place = isVideo ? in.video : in.audio;
+    if (info.role == PacketRole::Frame) {
+        const std::int64_t raw = tag.header.timestamp;
+        if (place.lastTime != kNoTime && raw + kRestartStep < place.lastTime) {
+            if (place.segment == in.segment)
+                startSegment(in, tag, isVideo);
+            place.segment = in.segment;
+            place.offset = in.offset;
+        }
+        place.lastTime = raw;
+    }
+    std::int64_t time = std::max<std::int64_t>(tag.header.timestamp + place.offset, in.floor);
     if (info.codec != kNoCodec) {
         auto& codecId = isVideo ? state_.facts.videoCodecId : state_.facts.audioCodecId;
         if (!codecId)

@@ -3,6 +3,7 @@
 #include "flv/audio.h"
 #include "flv/error.h"
 #include "flv/output_state.h"
+#include "flv/placement.h"
 #include "flv/reader.h"
 #include "flv/video.h"
 #include "flv/writer.h"
@@ -43,15 +44,6 @@ struct SpliceOptions {
     static constexpr std::size_t kScanWindow = 4096;
 };
 
-// Where an input starts: its earliest frame, the first frame of each stream, and the earliest
-// time one of its pictures is shown.
-struct InputStart {
-    std::optional<std::int64_t> earliest; // empty: the input holds no tags
-    std::optional<std::int64_t> video;
-    std::optional<std::int64_t> audio;
-    std::optional<std::int64_t> videoPresentation;
-};
-
 // Adds inputs, one after the other, to an output described by an OutputState. It decides what
 // happens to each tag: where its timestamp goes, whether a sequence header or end marker is
 // needed, and refuses codecs that do not match. The same decisions come out for the same
@@ -66,6 +58,7 @@ public:
 private:
     struct Input;
     void addTag(Input& in, const Tag& tag, TagSink* sink);
+    void addScriptTag(Input& in, const Tag& tag, TagSink* sink);
     void takeMetadata(Input& in, const Tag& tag);
     // Fill in the facts of the output's streams that these tags are the first to tell.
     void learnFromSequenceHeader(const Bytes& body, const VideoTag& video, const AudioTag& audio);
@@ -75,8 +68,8 @@ private:
     // Settles the input's codec from its first tags and compares it with the output's; false
     // for a later tag that contradicts it, which is dropped.
     bool checkCodec(Input& in, const Tag& tag, CodecId codec, bool isVideo);
-    std::int64_t offsetFor(const InputStart& start) const;
-    std::int64_t decodeOffsetFor(const InputStart& start) const;
+    // A frame of `tag`'s stream went back in time: what follows is placed as at a join.
+    void startSegment(Input& in, const Tag& tag, bool isVideo);
 
     OutputState& state_;
     SpliceOptions options_;

@@ -21,6 +21,8 @@ protected:
     std::filesystem::path out = dir / "out.flv";
 };
 
+constexpr std::uint32_t k2p24 = 1u << 24;
+
 struct RebaseCase {
     const char* name;
     std::vector<std::uint32_t> first;
@@ -40,8 +42,6 @@ TEST_P(Rebase, PutsEachInputRightAfterTheOneBefore) {
         joined({save("a.flv", videoInput(c.first)), save("b.flv", videoInput(c.second))});
     EXPECT_EQ(frameTimes(tags), c.expected);
 }
-
-constexpr std::uint32_t k2p24 = 1u << 24;
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, Rebase,
@@ -68,6 +68,11 @@ struct Streams {
             b.avcConfig(0);
         if (!audio.empty())
             b.aacConfig(0);
+        addFrames(b);
+        return b;
+    }
+    // In time order, each stream's first frame first when times are equal.
+    void addFrames(FlvBuilder& b) const {
         std::size_t v = 0, a = 0;
         while (v < video.size() || a < audio.size()) {
             if (a == audio.size() || (v < video.size() && video[v] <= audio[a])) {
@@ -77,9 +82,15 @@ struct Streams {
                 b.aacFrame(audio[a++]);
             }
         }
-        return b;
     }
 };
+
+std::vector<std::uint32_t> steps(std::uint32_t from, std::uint32_t to, std::uint32_t step) {
+    std::vector<std::uint32_t> times;
+    for (std::uint32_t t = from; t <= to; t += step)
+        times.push_back(t);
+    return times;
+}
 
 struct PlacementCase {
     const char* name;
@@ -167,6 +178,74 @@ INSTANTIATE_TEST_SUITE_P(
                       {{120, 160}, {90, 110}},
                       140,
                       110}),
+    [](const auto& param) { return param.param.name; });
+
+struct RestartCase {
+    const char* name;
+    Streams before;
+    // Frames of the old recording that one stream still sends after the other restarted.
+    Streams tail;
+    Streams after;
+    std::uint32_t video; // where the restarted part's first frame of each lands
+    std::uint32_t audio;
+};
+
+void PrintTo(const RestartCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class Restart : public Join, public testing::WithParamInterface<RestartCase> {};
+
+TEST_P(Restart, StartsASegmentPlacedAfterWhatCameBefore) {
+    const RestartCase& c = GetParam();
+    FlvBuilder input = c.before.build();
+    c.tail.addFrames(input);
+    c.after.addFrames(input);
+    const auto tags = joined({save("a.flv", input), save("b.flv", c.after.build())});
+    const auto video = frameTimes(tags);
+    const auto audio = audioFrameTimes(tags);
+    const std::size_t videoBefore = c.before.video.size() + c.tail.video.size();
+    const std::size_t audioBefore = c.before.audio.size() + c.tail.audio.size();
+    ASSERT_EQ(video.size(), videoBefore + 2 * c.after.video.size());
+    ASSERT_EQ(audio.size(), audioBefore + 2 * c.after.audio.size());
+    EXPECT_EQ(video[videoBefore], c.video);
+    EXPECT_EQ(audio[audioBefore], c.audio);
+    for (const auto* times : {&video, &audio})
+        EXPECT_TRUE(std::adjacent_find(times->begin(), times->end(), std::greater_equal<>()) ==
+                    times->end())
+            << "every frame later than the one before: " << testing::PrintToString(*times);
+    EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(),
+                            [](const std::string& w) {
+                                return w.find("restart at offset") != std::string::npos;
+                            }),
+              1)
+        << testing::PrintToString(warnings);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, Restart,
+    testing::Values(
+        // Video ends at 1040, audio at 1030.
+        RestartCase{"ResetToZero",
+                    {steps(0, 1000, 40), steps(10, 1010, 20)},
+                    {},
+                    {{0, 40, 80}, {10, 30, 50}},
+                    1040,
+                    1050},
+        // A muxer that counts in 24 bits: 2^24 comes back as 0.
+        RestartCase{"WrapAt24Bits",
+                    {steps(k2p24 - 1000, k2p24 - 40, 40), steps(k2p24 - 990, k2p24 - 10, 20)},
+                    {},
+                    {{0, 40}, {10, 30}},
+                    1000,
+                    1010},
+        // Video restarts, audio sends two more old frames first: audio then ends at 1070.
+        RestartCase{"OneStreamRestartsFirst",
+                    {steps(0, 1000, 40), steps(10, 1010, 20)},
+                    {{}, {1030, 1050}},
+                    {{0, 40, 80}, {10, 30, 50}},
+                    1060,
+                    1070}),
     [](const auto& param) { return param.param.name; });
 
 TEST_F(Join, KeepsTheSkewBetweenAudioAndVideoOfEachInput) {
