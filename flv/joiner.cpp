@@ -17,6 +17,8 @@ void shiftPositions(OutputState& state, std::uint64_t by) {
     state.tailPosition += by;
     state.video.sequenceHeaderPosition += by;
     state.audio.sequenceHeaderPosition += by;
+    state.video.firstSequenceHeaderPosition += by;
+    state.audio.firstSequenceHeaderPosition += by;
     for (Keyframe& k : state.keyframes)
         k.position += by;
 }

@@ -12,13 +12,13 @@ using amf0::Property;
 using amf0::Value;
 
 constexpr const char* kPrivateKey = "tessellink";
-constexpr double kPrivateVersion = 1;
+constexpr double kPrivateVersion = 2;
 constexpr std::uint32_t kAmfNumber = 9;
 
 // The private block is one array of numbers: named fields would show up as tags in players and
-// be carried along by remuxers, the elements of an array are not. Each stream has five slots in
+// be carried along by remuxers, the elements of an array are not. Each stream has six slots in
 // a row, from kVideo and kAudio; the room follows the last slot as zeros.
-constexpr std::size_t kStreamSlots = 5;
+constexpr std::size_t kStreamSlots = 6;
 enum Slot : std::size_t {
     kVersion,
     kVideo,
@@ -37,11 +37,14 @@ Value seconds(std::int64_t ms) {
 }
 
 void appendStream(std::vector<double>& slots, const StreamState& s) {
-    const bool hasHeader = !s.sequenceHeader.empty();
+    const auto position = [](const Bytes& header, std::uint64_t at) {
+        return header.empty() ? -1.0 : static_cast<double>(at);
+    };
     slots.insert(slots.end(), {static_cast<double>(s.codec), static_cast<double>(s.lastTime),
                                static_cast<double>(s.frameDuration),
-                               hasHeader ? static_cast<double>(s.sequenceHeaderPosition) : -1,
-                               static_cast<double>(s.latestPresentation)});
+                               position(s.sequenceHeader, s.sequenceHeaderPosition),
+                               static_cast<double>(s.latestPresentation),
+                               position(s.firstSequenceHeader, s.firstSequenceHeaderPosition)});
 }
 
 // `paddingBytes` is a whole number of AMF numbers.
@@ -213,6 +216,9 @@ public:
             s.sequenceHeaderPosition = static_cast<std::uint64_t>(header);
         // Composition times are signed 24-bit, so a picture may be shown before its timestamp.
         s.latestPresentation = whole(first + 4, kNoTime - 0x800000, kMaxTime + 0x800000);
+        const std::int64_t firstHeader = whole(first + 5, -1, kMaxPosition);
+        if (firstHeader >= 0)
+            s.firstSequenceHeaderPosition = static_cast<std::uint64_t>(firstHeader);
         return s;
     }
 

@@ -23,6 +23,11 @@ struct StreamState {
     std::filesystem::path codecSource;        // the input the codec was first seen in, for messages
     Bytes sequenceHeader;                     // the configuration now in force
     std::uint64_t sequenceHeaderPosition = 0; // where its tag starts in the output
+    Bytes firstSequenceHeader;                // the output's first configuration
+    std::uint64_t firstSequenceHeaderPosition = 0;
+    // A player that seeks into the output knows only the first configuration: while another
+    // is in force, it is repeated before every keyframe.
+    bool differsFromFirst = false;
     std::int64_t lastTime = kNoTime;
     std::uint32_t frameDuration = 0; // the last step between two frames, when known
     // The latest time a frame is shown at: its timestamp plus its composition time offset.
@@ -51,6 +56,15 @@ struct StreamFacts {
     std::optional<AudioFormat> audioFormat;
 };
 
+// Sequence headers written right before the next tag, at a change of configuration or for a
+// keyframe: the keyframe after them is indexed at the first, so a player that seeks there reads
+// them before the picture.
+struct HeaderRun {
+    std::uint64_t start = 0;
+    bool video = false;
+    bool audio = false;
+};
+
 struct OutputState {
     StreamState video;
     StreamState audio;
@@ -67,6 +81,7 @@ struct OutputState {
     std::uint32_t lastTimestamp = 0;
     bool lastVideoFrameIsKey = false;
     std::vector<Keyframe> keyframes;
+    std::optional<HeaderRun> headerRun;
 
     // The first input's onMetaData, whose keys the output keeps.
     std::optional<amf0::Value> userMetadata;

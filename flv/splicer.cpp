@@ -56,6 +56,10 @@ struct Splicer::Input {
     Bytes body;                   // scratch for sequence headers and metadata
 };
 
+void CopyingSink::put(const TagHeader& out, std::span<const std::uint8_t> body) {
+    writer_.writeTag(out, body);
+}
+
 void CopyingSink::put(TagReader& reader, const Tag& tag, const TagHeader& out) {
     writer_.writeTagStreamed(out, [&](OutputFile& file) {
         forEachBodyPiece(reader.file(), tag,
@@ -190,7 +194,7 @@ void Splicer::addScriptTag(Input& in, const Tag& tag, TagSink* sink) {
         std::max({std::int64_t{tag.header.timestamp} + in.offset, in.floor, state_.scriptLastTime});
     state_.scriptLastTime = time;
     state_.scriptBytes += TagHeader::kSize + tag.header.dataSize;
-    put(in, tag, time, sink, false);
+    put(in, tag, time, sink, PacketRole::Other);
 }
 
 void Splicer::addTag(Input& in, const Tag& tag, TagSink* sink) {
@@ -235,20 +239,9 @@ void Splicer::addTag(Input& in, const Tag& tag, TagSink* sink) {
             in.pendingEnds.push_back(tag);
         return;
     }
-    if (info.role == PacketRole::SequenceHeader && tag.header.dataSize <= kMaxSequenceHeader) {
-        in.reader.readBody(tag, in.body);
-        if (in.body == stream.sequenceHeader)
-            return; // the decoder has this configuration already
-        if (!stream.sequenceHeader.empty())
-            options_.warn(quoted(in.path) + ": the " + (isVideo ? "video" : "audio") +
-                          " configuration differs from the one before (a new " +
-                          (isVideo ? "resolution" : "audio format") +
-                          "?); a new sequence header is written at the join");
-        stream.sequenceHeader = in.body;
-        stream.sequenceHeaderPosition = state_.position;
-        learnFromSequenceHeader(in.body, video, audio);
-    }
-
+    if (info.role == PacketRole::SequenceHeader && tag.header.dataSize <= kMaxSequenceHeader &&
+        !takeSequenceHeader(in, tag, isVideo, video, audio))
+        return;
     if (time < stream.lastTime) {
         if (!in.warnedBackwards)
             options_.warn(quoted(in.path) + ": timestamps go back at offset " +
@@ -257,24 +250,86 @@ void Splicer::addTag(Input& in, const Tag& tag, TagSink* sink) {
         in.warnedBackwards = true;
         time = stream.lastTime;
     }
-    if (info.role == PacketRole::Frame) {
-        learnFromFrame(in, prefix, video, audio, time);
-        ++stream.frames;
-        std::int64_t& lastFrame = isVideo ? in.lastVideoFrame : in.lastAudioFrame;
-        if (lastFrame != kNoTime && time > lastFrame)
-            stream.frameDuration = static_cast<std::uint32_t>(time - lastFrame);
-        lastFrame = time;
-        stream.latestPresentation =
-            std::max(stream.latestPresentation, time + video.compositionTime);
-        if (isVideo) {
-            state_.lastVideoFrameIsKey = video.keyframe;
-            if (video.keyframe)
-                state_.keyframes.push_back({static_cast<std::uint32_t>(time), state_.position});
-        }
-    }
+    if (info.role == PacketRole::Frame)
+        countFrame(in, prefix, isVideo, video, audio, time, sink);
     stream.lastTime = time;
     (isVideo ? state_.videoBytes : state_.audioBytes) += TagHeader::kSize + tag.header.dataSize;
-    put(in, tag, time, sink, info.role == PacketRole::EndOfSequence);
+    put(in, tag, time, sink, info.role);
+}
+
+bool Splicer::takeSequenceHeader(Input& in, const Tag& tag, bool isVideo, const VideoTag& video,
+                                 const AudioTag& audio) {
+    StreamState& stream = isVideo ? state_.video : state_.audio;
+    in.reader.readBody(tag, in.body);
+    if (in.body == stream.sequenceHeader)
+        return false; // the decoder has this configuration already
+    if (stream.firstSequenceHeader.empty()) {
+        stream.firstSequenceHeader = in.body;
+        stream.firstSequenceHeaderPosition = state_.position;
+    }
+    const bool change = !stream.sequenceHeader.empty();
+    stream.sequenceHeader = in.body;
+    stream.sequenceHeaderPosition = state_.position;
+    stream.differsFromFirst = stream.sequenceHeader != stream.firstSequenceHeader;
+    if (change) {
+        const char* kind = isVideo ? "video" : "audio";
+        options_.warn(quoted(in.path) + ": the " + kind +
+                      " configuration differs from the one before (a new " +
+                      (isVideo ? "resolution" : "audio format") + "?); a new sequence header is " +
+                      (stream.differsFromFirst
+                           ? "written before each keyframe from here on, so players can seek there"
+                           : "written at the join"));
+        joinHeaderRun(isVideo);
+    }
+    learnFromSequenceHeader(in.body, video, audio);
+    return true;
+}
+
+void Splicer::countFrame(Input& in, std::span<const std::uint8_t> prefix, bool isVideo,
+                         const VideoTag& video, const AudioTag& audio, std::int64_t time,
+                         TagSink* sink) {
+    StreamState& stream = isVideo ? state_.video : state_.audio;
+    learnFromFrame(in, prefix, video, audio, time);
+    ++stream.frames;
+    std::int64_t& lastFrame = isVideo ? in.lastVideoFrame : in.lastAudioFrame;
+    if (lastFrame != kNoTime && time > lastFrame)
+        stream.frameDuration = static_cast<std::uint32_t>(time - lastFrame);
+    lastFrame = time;
+    stream.latestPresentation = std::max(stream.latestPresentation, time + video.compositionTime);
+    if (isVideo) {
+        state_.lastVideoFrameIsKey = video.keyframe;
+        if (video.keyframe)
+            state_.keyframes.push_back({static_cast<std::uint32_t>(time), seekPoint(time, sink)});
+    }
+}
+
+void Splicer::joinHeaderRun(bool isVideo) {
+    if (!state_.headerRun)
+        state_.headerRun = HeaderRun{state_.position};
+    (isVideo ? state_.headerRun->video : state_.headerRun->audio) = true;
+}
+
+std::uint64_t Splicer::seekPoint(std::int64_t time, TagSink* sink) {
+    // A player that seeks here has only the output's first configuration (or whatever it last
+    // read): in a part that has another, the keyframe brings its own.
+    for (const bool isVideo : {true, false}) {
+        const StreamState& stream = isVideo ? state_.video : state_.audio;
+        const bool inRun =
+            state_.headerRun && (isVideo ? state_.headerRun->video : state_.headerRun->audio);
+        if (!stream.differsFromFirst || inRun)
+            continue;
+        joinHeaderRun(isVideo);
+        TagHeader out;
+        out.type = static_cast<std::uint8_t>(isVideo ? TagType::Video : TagType::Audio);
+        out.dataSize = static_cast<std::uint32_t>(stream.sequenceHeader.size());
+        out.timestamp = static_cast<std::uint32_t>(time);
+        if (sink)
+            sink->put(out, stream.sequenceHeader);
+        (isVideo ? state_.videoBytes : state_.audioBytes) += TagHeader::kSize + out.dataSize;
+        state_.position += out.totalSize();
+        state_.tailPosition = state_.position;
+    }
+    return state_.headerRun ? state_.headerRun->start : state_.position;
 }
 
 void Splicer::learnFromSequenceHeader(const Bytes& body, const VideoTag& video,
@@ -311,7 +366,7 @@ void Splicer::takeMetadata(Input& in, const Tag& tag) {
         options_.warn(quoted(in.path) + ": its onMetaData cannot be read; its keys are not kept");
 }
 
-void Splicer::put(Input& in, const Tag& tag, std::int64_t time, TagSink* sink, bool endMarker) {
+void Splicer::put(Input& in, const Tag& tag, std::int64_t time, TagSink* sink, PacketRole role) {
     if (time > kMaxTimestamp)
         throw Error("the joined file would run longer than FLV timestamps reach (24 days); " +
                     quoted(in.path) + " does not fit");
@@ -322,8 +377,10 @@ void Splicer::put(Input& in, const Tag& tag, std::int64_t time, TagSink* sink, b
         sink->put(in.reader, tag, out);
     state_.lastTimestamp = std::max(state_.lastTimestamp, out.timestamp);
     state_.position += out.totalSize();
+    if (role != PacketRole::SequenceHeader)
+        state_.headerRun.reset();
     // Appending in place starts at the tail, so trailing end markers get replaced.
-    if (!endMarker) {
+    if (role != PacketRole::EndOfSequence) {
         state_.tailPosition = state_.position;
         in.pendingEnds.clear();
     }

@@ -20,6 +20,8 @@ class TagSink {
 public:
     virtual ~TagSink() = default;
     virtual void put(TagReader& reader, const Tag& tag, const TagHeader& out) = 0;
+    // A tag of our own making, such as a repeated sequence header.
+    virtual void put(const TagHeader& out, std::span<const std::uint8_t> body) = 0;
 };
 
 // Copies each tag's body from its input to the output as it goes.
@@ -27,6 +29,7 @@ class CopyingSink final : public TagSink {
 public:
     explicit CopyingSink(TagWriter& writer) : writer_(writer) {}
     void put(TagReader& reader, const Tag& tag, const TagHeader& out) override;
+    void put(const TagHeader& out, std::span<const std::uint8_t> body) override;
 
 private:
     TagWriter& writer_;
@@ -64,7 +67,16 @@ private:
     void learnFromSequenceHeader(const Bytes& body, const VideoTag& video, const AudioTag& audio);
     void learnFromFrame(Input& in, std::span<const std::uint8_t> prefix, const VideoTag& video,
                         const AudioTag& audio, std::int64_t time);
-    void put(Input& in, const Tag& tag, std::int64_t time, TagSink* sink, bool endMarker);
+    // False when the configuration is the one in force, and the tag is not needed.
+    bool takeSequenceHeader(Input& in, const Tag& tag, bool isVideo, const VideoTag& video,
+                            const AudioTag& audio);
+    void countFrame(Input& in, std::span<const std::uint8_t> prefix, bool isVideo,
+                    const VideoTag& video, const AudioTag& audio, std::int64_t time, TagSink* sink);
+    void joinHeaderRun(bool isVideo);
+    // Where the keyframe index sends a player for a keyframe at `time` that is about to be
+    // written: at the sequence headers it needs, written first if they are not right before it.
+    std::uint64_t seekPoint(std::int64_t time, TagSink* sink);
+    void put(Input& in, const Tag& tag, std::int64_t time, TagSink* sink, PacketRole role);
     // Settles the input's codec from its first tags and compares it with the output's; false
     // for a later tag that contradicts it, which is dropped.
     bool checkCodec(Input& in, const Tag& tag, CodecId codec, bool isVideo);

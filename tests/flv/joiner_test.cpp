@@ -310,20 +310,51 @@ TEST_F(Join, WritesAnIdenticalSequenceHeaderOnce) {
     EXPECT_TRUE(warnings.empty()) << testing::PrintToString(warnings);
 }
 
-TEST_F(Join, WritesADifferentSequenceHeaderAtTheJoinAndWarns) {
-    const auto tags =
-        joined({save("a.flv", videoInput({0, 40}, 1)), save("b.flv", videoInput({0, 40}, 2))});
-    std::vector<std::size_t> configs;
-    for (std::size_t i = 0; i < tags.size(); ++i)
-        if (tags[i].type == 9 && tags[i].body[1] == 0)
-            configs.push_back(i);
-    ASSERT_EQ(configs.size(), 2u);
-    EXPECT_EQ(tags[configs[1]].body.back(), 2);
-    ASSERT_LT(configs[1] + 1, tags.size());
-    EXPECT_TRUE(isVideoFrame(tags[configs[1] + 1]));
-    EXPECT_EQ(tags[configs[1]].time, tags[configs[1] + 1].time) << "not before the join";
-    EXPECT_EQ(tags[configs[1] + 1].time, 80u);
-    EXPECT_TRUE(warned("video configuration differs")) << testing::PrintToString(warnings);
+TEST_F(Join, RepeatsAConfigurationOtherThanTheFirstBeforeEachKeyframeOfItsPart) {
+    // Video configuration 2 in the middle part, audio configuration 2 in the last; each part
+    // has keyframes at 0 and 80 of its own time.
+    const auto part = [](std::uint8_t video, std::uint8_t audio) {
+        FlvBuilder b;
+        b.avcConfig(0, video).aacConfig(0, audio).avStream(0, 3, 40, 2, 5);
+        return b;
+    };
+    const auto tags = joined({save("a.flv", part(1, 1)), save("b.flv", part(2, 1)),
+                              save("c.flv", part(1, 2)), save("d.flv", part(1, 1))});
+    // The video configuration in force and the audio one, at each keyframe: a player that
+    // seeks there must read the configuration in force unless it is the first.
+    std::vector<std::string> seen;
+    std::vector<std::size_t> run; // sequence headers right before the current tag
+    for (const auto& t : tags) {
+        if (isSequenceHeader(t)) {
+            run.push_back(&t - tags.data());
+            continue;
+        }
+        if (isVideoFrame(t) && t.body[0] >> 4 == 1) {
+            std::string before;
+            for (std::size_t i : run)
+                before += (tags[i].type == 9 ? "v" : "a") + std::to_string(tags[i].body.back());
+            seen.push_back(std::to_string(t.time) + ":" + before);
+        }
+        run.clear();
+    }
+    // The first part's headers lead the file; later parts whose configuration is the first
+    // one's carry a header only where it changes back.
+    EXPECT_EQ(seen, (std::vector<std::string>{"0:v1a1", "80:", "120:v2", "200:v2", "240:v1a2",
+                                              "320:a2", "360:a1", "440:"}));
+    EXPECT_TRUE(warned("'" + (dir / "b.flv").string() + "': the video configuration differs"));
+    EXPECT_TRUE(warned("before each keyframe")) << testing::PrintToString(warnings);
+
+    // Every index entry after the first sends a player to the headers before its keyframe.
+    const auto meta = readMetadata(out);
+    const auto& positions = meta.find("keyframes")->find("filepositions")->numbers;
+    const auto targets = seekTargets(tags);
+    const bool atHeaders[] = {false, false, true, true, true, true, true, false};
+    ASSERT_EQ(positions.size(), std::size(atHeaders));
+    ASSERT_EQ(targets.size(), std::size(atHeaders));
+    for (std::size_t i = 0; i < targets.size(); ++i)
+        EXPECT_EQ(positions[i],
+                  static_cast<double>(atHeaders[i] ? targets[i].first : targets[i].second))
+            << seen[i];
 }
 
 TEST_F(Join, RefusesADifferentCodecNamingBothFilesUnlessForced) {
