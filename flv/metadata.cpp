@@ -110,12 +110,14 @@ Value describe(const OutputState& s, std::uint64_t fileSize, std::uint64_t dataS
     meta.set("filesize", number(static_cast<double>(fileSize)));
     meta.set("datasize", number(static_cast<double>(dataSize)));
     // A size for a stream that is not there is an error to checkers.
-    std::erase_if(meta.properties,
-                  [](const Property& p) { return p.key == "videosize" || p.key == "audiosize"; });
-    if (hasVideo)
-        meta.set("videosize", number(static_cast<double>(s.videoBytes)));
-    if (s.audio.present())
-        meta.set("audiosize", number(static_cast<double>(s.audioBytes)));
+    const auto size = [&meta](const char* key, bool present, std::uint64_t bytes) {
+        if (present)
+            meta.set(key, number(static_cast<double>(bytes)));
+        else
+            std::erase_if(meta.properties, [key](const Property& p) { return p.key == key; });
+    };
+    size("videosize", hasVideo, s.videoBytes);
+    size("audiosize", s.audio.present(), s.audioBytes);
     meta.set("lasttimestamp", seconds(s.lastTimestamp));
     meta.set("lastkeyframetimestamp", seconds(lastKey.time));
     meta.set("lastkeyframelocation", number(static_cast<double>(lastKey.position)));
