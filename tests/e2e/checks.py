@@ -296,6 +296,57 @@ def _index_problems(flv, index):
     return problems
 
 
+def seek_problems(path, points=5, frames=5):
+    """What a player shows after seeking to keyframe index entries (up to `points` of them,
+    spread over the file): it has read the file up to its first picture, so it knows the first
+    configuration, then reads on from the entry. ffmpeg decodes a few frames of each such file;
+    its complaints are the problems (less those of its parser, as in decode_errors)."""
+    flv = flvfile.read(path)
+    with open(path, "rb") as f:
+        data = f.read()
+    index = metadata(path)["keyframes"]
+    entries = list(zip(index["times"], index["filepositions"]))
+    step = max(1, len(entries) // points)
+    first_picture = next(tag.offset for tag in flv.tags if tag.is_coded_keyframe())
+    seek = os.path.join(os.path.dirname(path), "seek.flv")
+    problems = []
+    for time, position in entries[::step]:
+        with open(seek, "wb") as f:
+            f.write(data[:first_picture] + data[int(position):])
+        code, decoded = _ffmpeg_messages(seek, "-frames:v", str(frames))
+        decoded -= _ffmpeg_messages(seek, "-c", "copy")[1]
+        problems += [f"after a seek to {time} s: {line}" for line in sorted(decoded)]
+        if code != 0:
+            problems.append(f"after a seek to {time} s: ffmpeg exited with {code}")
+    if os.path.exists(seek):
+        os.remove(seek)
+    return problems
+
+
+def tags_after_metadata(path):
+    """The bytes of every tag after the leading onMetaData: what two joins of the same inputs
+    share when only their metadata differs (by its reserved room, say)."""
+    flv = flvfile.read(path)
+    with open(path, "rb") as f:
+        data = f.read()
+    return data[flv.tags[1].offset:] if len(flv.tags) > 1 else b""
+
+
+def metadata(path):
+    """The onMetaData values of the file."""
+    flv = flvfile.read(path)
+    return next(values for tag in flv.tags if tag.kind == flvfile.SCRIPT
+                for name, values in [flvfile.script_values(tag)] if name == "onMetaData")
+
+
+def flvmeta_warnings(path):
+    """The codes and texts of flvmeta's warnings for the file."""
+    result = subprocess.run(["flvmeta", "--check", "--json", "--level", "warning", path],
+                            capture_output=True, text=True)
+    return [f"{m['code']}: {m['message']}" for m in json.loads(result.stdout)["messages"]
+            if m["level"] == "warning"]
+
+
 def verify_join(out, inputs):
     """All the ways out can fail to be the lossless join of inputs, in order; empty when none."""
     problems = flvmeta_errors(out) + decode_errors(out)
