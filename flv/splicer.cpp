@@ -92,12 +92,7 @@ void Splicer::add(const std::filesystem::path& input, bool last, TagSink* sink) 
     }
     if (!in.refusal.empty())
         throw Error(in.refusal + "; use --force to join them anyway");
-    if (!state_.facts.frameRate && in.videoFrames >= 2 && in.lastVideoFrame > in.firstVideoFrame) {
-        // Rounded so that rates like 30000/1001 read as they are usually written.
-        const double rate = 1000.0 * static_cast<double>(in.videoFrames - 1) /
-                            static_cast<double>(in.lastVideoFrame - in.firstVideoFrame);
-        state_.facts.frameRate = std::round(rate * 1000.0) / 1000.0;
-    }
+    learnFrameRate(in);
     if (state_.video.frames + state_.audio.frames == framesBefore)
         options_.warn(quoted(input) +
                       " holds no audio or video frame; it adds no picture and no sound");
@@ -352,6 +347,15 @@ void Splicer::learnFromFrame(Input& in, std::span<const std::uint8_t> prefix, co
     } else if (!facts.audioFormat) {
         facts.audioFormat = legacyAudioFormat(audio);
     }
+}
+
+void Splicer::learnFrameRate(const Input& in) {
+    if (state_.facts.frameRate || in.videoFrames < 2 || in.lastVideoFrame <= in.firstVideoFrame)
+        return;
+    // Rounded so that rates like 30000/1001 read as they are usually written.
+    const double rate = 1000.0 * static_cast<double>(in.videoFrames - 1) /
+                        static_cast<double>(in.lastVideoFrame - in.firstVideoFrame);
+    state_.facts.frameRate = std::round(rate * 1000.0) / 1000.0;
 }
 
 void Splicer::takeMetadata(Input& in, const Tag& tag) {

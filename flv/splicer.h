@@ -67,6 +67,8 @@ private:
     void learnFromSequenceHeader(const Bytes& body, const VideoTag& video, const AudioTag& audio);
     void learnFromFrame(Input& in, std::span<const std::uint8_t> prefix, const VideoTag& video,
                         const AudioTag& audio, std::int64_t time);
+    // From the first input with two video frames.
+    void learnFrameRate(const Input& in);
     // False when the configuration is the one in force, and the tag is not needed.
     bool takeSequenceHeader(Input& in, const Tag& tag, bool isVideo, const VideoTag& video,
                             const AudioTag& audio);
