@@ -17,6 +17,8 @@ void shiftPositions(OutputState& state, std::uint64_t by) {
     state.tailPosition += by;
     state.video.sequenceHeaderPosition += by;
     state.audio.sequenceHeaderPosition += by;
+    state.video.firstSequenceHeaderPosition += by;
+    state.audio.firstSequenceHeaderPosition += by;
     for (Keyframe& k : state.keyframes)
         k.position += by;
 }
@@ -64,6 +66,8 @@ void detail::writeJoined(const std::vector<std::filesystem::path>& inputs,
         planner.add(inputs[i], i + 1 == inputs.size(), nullptr);
         totalInput += std::filesystem::file_size(inputs[i]);
     }
+    if (!plan.hasFrames())
+        throw Error("nothing to join: none of the inputs holds an audio or video frame");
     std::optional<std::uint32_t> room = options.reservedRoom;
     if (room)
         room = std::max<std::uint32_t>(*room, indexBytes(plan));
