@@ -4,10 +4,14 @@
 // errors that name the file and say what the system reported.
 
 #include "flv/byte_io.h"
+#include "flv/error.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace tl::flv {
@@ -62,6 +66,8 @@ private:
     }
     void remap(std::uint64_t pos, std::size_t len);
     void unmap();
+    // Throws when the file was cut short under the map, so zeros stand where its bytes were.
+    void failIfCutShort() const;
     // The file's size as it is now, which may differ from size() if it was changed meanwhile.
     std::uint64_t sizeNow() const;
     [[noreturn]] void fail(const std::string& reason) const;
@@ -73,11 +79,15 @@ private:
     const std::uint8_t* map_ = nullptr;
     std::uint64_t mapPos_ = 0;
     std::size_t mapLen_ = 0;
+    int watch_ = -1; // the map's entry among those a bus error is checked against
+    bool cutShort_ = false;
 };
 
 // Buffered writing at a movable position: the bytes reach the file in large writes whatever the
 // size of the pieces. Every failure throws, so a full disk is never mistaken for a finished
-// file. What is still buffered when the object dies without close() is dropped.
+// file. What is still buffered when the object dies without close() is dropped. close() also
+// fails when an input was cut short while this file was open: what came from the lost part of
+// it is not the input's content.
 class OutputFile {
 public:
     enum class Mode { CreateNew, Update };
@@ -100,13 +110,39 @@ private:
     detail::NativeFile file_;
     Bytes buffer_;
     std::uint64_t position_ = 0;
+    std::uint64_t inputFaults_; // the count of inputs cut short under their maps, at opening
+};
+
+// An exclusive lock on a file, held for as long as the object lives; other runs that want it
+// wait. It never keeps anyone from reading or writing the file, only from locking it too.
+class FileLock {
+public:
+    // Waits up to `wait` for the run holding the lock, calling `waiting` now and then (it may
+    // throw to give up). When `path` is replaced meanwhile (a run that rewrote it), the lock is
+    // taken on the file that is there now.
+    FileLock(const std::filesystem::path& path, std::chrono::milliseconds wait,
+             const std::function<void()>& waiting);
+    // The lock if nobody holds it; empty otherwise, and when the file is gone.
+    static std::optional<FileLock> tryLock(const std::filesystem::path& path);
+
+private:
+    FileLock() = default;
+    // False when someone else holds the lock or `path` no longer names the file locked.
+    bool take(const std::filesystem::path& path);
+
+    detail::NativeFile file_;
 };
 
 // A new file written beside its final place and renamed into it only when complete, so a
 // reader of the final path never sees half a file. Removed again unless committed.
+//
+// A symbolic link as the target is followed: the file it names is replaced and the link stays.
+// The result keeps the permissions (and, where the system lets us, the owner) of the file it
+// replaces. Part files that a killed run left beside the target are recognised by their name
+// and by the lock their writer no longer holds, and removed with a warning.
 class PendingFile {
 public:
-    explicit PendingFile(const std::filesystem::path& target);
+    PendingFile(const std::filesystem::path& target, const WarningSink& warn);
     ~PendingFile();
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
@@ -119,10 +155,15 @@ private:
     std::filesystem::path target_;
     std::filesystem::path path_;
     std::unique_ptr<OutputFile> file_;
+    std::optional<FileLock> lock_; // tells a later run that this part file is still being written
     bool committed_ = false;
 };
 
 // Cuts a file back to `size` bytes.
 void truncateFile(const std::filesystem::path& path, std::uint64_t size);
+
+// Throws Error unless `path` is missing or names a regular file (after following links):
+// writing over a device or a pipe would destroy it or never end.
+void refuseSpecialFile(const std::filesystem::path& path);
 
 } // namespace tl::flv
