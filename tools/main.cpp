@@ -120,8 +120,7 @@ int main(int argc, char** argv) {
             options.force = force;
             options.warn = warn;
             options.progress = progress;
-            for (const auto& input : inputs)
-                tl::flv::append(target, input, options);
+            tl::flv::append(target, {inputs.begin(), inputs.end()}, options);
         }
     } catch (const std::exception& e) {
         line.finish();

@@ -1,5 +1,6 @@
 // Files that are not what a join expects: pipes, devices and folders where a file should be, an
 // input cut short while it is copied, and the part files of runs that were killed.
+#include "flv/append.h"
 #include "flv/file.h"
 #include "flv/joiner.h"
 #include "join_fixture.h"
@@ -83,6 +84,18 @@ TEST_F(CutWhileCopied, AJoinFailsAndLeavesNothing) {
     options.progress = cutOnce();
     expectError([&] { join({big}, dir / "out.flv", options); }, "changed while it was read");
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"big.flv"}));
+}
+
+TEST_F(CutWhileCopied, AnAppendPutsTheTargetBack) {
+    const auto run = dir / "run.flv";
+    std::filesystem::copy_file(save("a.flv", videoInput({0, 40})), run);
+    AppendOptions first;
+    append(run, {dir / "a.flv"}, first); // now with room to grow in place
+    const Bytes before = readFile(run);
+    AppendOptions options;
+    options.progress = cutOnce();
+    expectError([&] { append(run, {big}, options); }, "changed while it was read");
+    EXPECT_EQ(readFile(run), before);
 }
 
 TEST_F(CutWhileCopied, AViewOfTheLostPagesFailsInsteadOfKillingTheProcess) {
