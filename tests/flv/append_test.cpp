@@ -23,6 +23,14 @@ protected:
         return append(run, {input}, options);
     }
 
+    // The running result: `first` alone, grown by itself once (so with room) when asked.
+    void startWith(const std::filesystem::path& first, bool withRoom) {
+        std::filesystem::remove(run);
+        std::filesystem::copy_file(first, run);
+        if (withRoom)
+            grow(first);
+    }
+
     // A complete file whose metadata tells the truth about it.
     void expectComplete() {
         const auto tags = readTags(run);
@@ -154,10 +162,7 @@ TEST_F(Append, SeveralInputsInOneCallEqualOneJoin) {
     const auto b = save("b.flv", avInput(0, 2, false));
     for (const bool withRoom : {false, true}) {
         SCOPED_TRACE(withRoom);
-        std::filesystem::remove(run);
-        std::filesystem::copy_file(a, run);
-        if (withRoom)
-            grow(a);
+        startWith(a, withRoom);
         AppendOptions options;
         EXPECT_EQ(append(run, {a, b, a}, options),
                   withRoom ? AppendResult::InPlace : AppendResult::Rewritten);
@@ -297,10 +302,7 @@ TEST_F(Append, ASecondAppendWaitsForTheFirstAndGivesUpInTime) {
     const auto a = save("a.flv", avInput(0, 1, true));
     for (const bool withRoom : {true, false}) {
         SCOPED_TRACE(withRoom);
-        std::filesystem::remove(run);
-        std::filesystem::copy_file(a, run);
-        if (withRoom)
-            grow(a);
+        startWith(a, withRoom);
         const std::size_t framesBefore = frameTimes(readTags(run)).size();
         const Bytes before = readFile(run);
         StoppedChild first([&] {
