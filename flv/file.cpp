@@ -188,9 +188,6 @@ void unwatchMap(int) {}
 bool mapFaulted(int) {
     return false;
 }
-std::uint64_t mapFaults() {
-    return 0;
-}
 
 #else
 
@@ -332,7 +329,6 @@ struct WatchedMap {
 };
 constexpr int kWatchedMaps = 16;
 WatchedMap watched[kWatchedMaps];
-std::atomic<std::uint64_t> faults{0};
 std::uintptr_t pageSize = 0;
 struct sigaction previousBusAction {};
 
@@ -346,7 +342,6 @@ extern "C" void onBusError(int, siginfo_t* info, void*) {
             MAP_FAILED)
             break;
         map.faulted = true;
-        ++faults;
         return;
     }
     // Not one of ours: the fault is raised again on return, and handled as before we came.
@@ -384,10 +379,6 @@ void unwatchMap(int i) {
 
 bool mapFaulted(int i) {
     return i >= 0 && watched[i].faulted;
-}
-
-std::uint64_t mapFaults() {
-    return faults;
 }
 
 #endif
@@ -430,7 +421,9 @@ std::string kindOf(std::filesystem::file_type type) {
     }
 }
 
-// The input whose map lost pages last, for the message of the output that copied from it.
+// Inputs found cut short after their bytes may have been copied, and the last of them for the
+// message of the output that copied from it.
+std::uint64_t inputsCutShort = 0;
 std::filesystem::path lastCutShort;
 
 std::string notRegular(std::filesystem::file_type type) {
@@ -480,6 +473,16 @@ InputFile::InputFile(std::filesystem::path path, std::size_t window)
 
 InputFile::~InputFile() {
     unmap();
+    // The end of a file cut inside a page reads as zeros without a fault: only its size tells.
+    std::uint64_t now = 0;
+    if (!cutShort_ && currentSize(file_.get(), now) && now < size_)
+        noteCutShort();
+}
+
+void InputFile::noteCutShort() {
+    cutShort_ = true;
+    ++inputsCutShort;
+    lastCutShort = path_;
 }
 
 void InputFile::failIfCutShort() const {
@@ -492,10 +495,8 @@ void InputFile::fail(const std::string& reason) const {
 }
 
 void InputFile::unmap() {
-    if (mapFaulted(watch_)) {
-        cutShort_ = true;
-        lastCutShort = path_;
-    }
+    if (!cutShort_ && mapFaulted(watch_))
+        noteCutShort();
     unwatchMap(std::exchange(watch_, -1));
     if (map_)
         unmapRange(map_, mapLen_);
@@ -556,7 +557,7 @@ void InputFile::peek(std::uint64_t pos, std::uint8_t* out, std::size_t len) {
 }
 
 OutputFile::OutputFile(std::filesystem::path path, Mode mode)
-    : path_(std::move(path)), inputFaults_(mapFaults()) {
+    : path_(std::move(path)), inputsCutShort_(inputsCutShort) {
     errno = 0;
     // A new file refuses to reuse an existing one, so two runs never write into each other's
     // output.
@@ -599,7 +600,7 @@ void OutputFile::close() {
     errno = 0;
     if (!file_.reset())
         fail("write");
-    if (mapFaults() != inputFaults_)
+    if (inputsCutShort != inputsCutShort_)
         throw Error(quoted(lastCutShort) + " changed while it was read");
 }
 

@@ -68,6 +68,8 @@ private:
     void unmap();
     // Throws when the file was cut short under the map, so zeros stand where its bytes were.
     void failIfCutShort() const;
+    // Remembers that the file was cut short, for the output that copied from it to fail.
+    void noteCutShort();
     // The file's size as it is now, which may differ from size() if it was changed meanwhile.
     std::uint64_t sizeNow() const;
     [[noreturn]] void fail(const std::string& reason) const;
@@ -110,7 +112,7 @@ private:
     detail::NativeFile file_;
     Bytes buffer_;
     std::uint64_t position_ = 0;
-    std::uint64_t inputFaults_; // the count of inputs cut short under their maps, at opening
+    std::uint64_t inputsCutShort_; // the count of inputs found cut short, at opening
 };
 
 // An exclusive lock on a file, held for as long as the object lives; other runs that want it

@@ -65,25 +65,29 @@ TEST_F(SpecialFiles, AnOutputThatIsNotARegularFileIsLeftAlone) {
               (std::vector<std::string>{"folder", "good.flv", "link to pipe", "pipe"}));
 }
 
-// A big input, cut to a tenth by another program once the copy is under way: the pages past the
-// new end vanish from under the map.
+// A big input, cut by another program once the copy is under way: to a tenth, so that whole
+// pages vanish from under the map, or by its last few bytes, which then read as zeros.
 class CutWhileCopied : public JoinFixture {
 protected:
     std::filesystem::path big =
         save("big.flv", FlvBuilder().avcConfig(0).avStream(0, 20000, 40, 25, 0));
-    std::function<void(double)> cutOnce() {
-        return [this, cut = false](double) mutable {
+    const std::uint64_t size = std::filesystem::file_size(big);
+    std::function<void(double)> cutOnce(std::uint64_t to) {
+        return [this, to, cut = false](double) mutable {
             if (!std::exchange(cut, true))
-                std::filesystem::resize_file(big, std::filesystem::file_size(big) / 10);
+                std::filesystem::resize_file(big, to);
         };
     }
 };
 
 TEST_F(CutWhileCopied, AJoinFailsAndLeavesNothing) {
-    JoinOptions options;
-    options.progress = cutOnce();
-    expectError([&] { join({big}, dir / "out.flv", options); }, "changed while it was read");
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"big.flv"}));
+    for (const std::uint64_t to : {size / 10, size - 3}) {
+        writeFile(big, FlvBuilder().avcConfig(0).avStream(0, 20000, 40, 25, 0).bytes());
+        JoinOptions options;
+        options.progress = cutOnce(to);
+        expectError([&] { join({big}, dir / "out.flv", options); }, "changed while it was read");
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"big.flv"}));
+    }
 }
 
 TEST_F(CutWhileCopied, AnAppendPutsTheTargetBack) {
@@ -93,14 +97,13 @@ TEST_F(CutWhileCopied, AnAppendPutsTheTargetBack) {
     append(run, {dir / "a.flv"}, first); // now with room to grow in place
     const Bytes before = readFile(run);
     AppendOptions options;
-    options.progress = cutOnce();
+    options.progress = cutOnce(size / 10);
     expectError([&] { append(run, {big}, options); }, "changed while it was read");
     EXPECT_EQ(readFile(run), before);
 }
 
 TEST_F(CutWhileCopied, AViewOfTheLostPagesFailsInsteadOfKillingTheProcess) {
     InputFile file(big, std::size_t{4} << 20);
-    const std::uint64_t size = file.size();
     const std::uint8_t* whole = file.view(0, static_cast<std::size_t>(size));
     std::filesystem::resize_file(big, size / 10);
     EXPECT_EQ(whole[size - 1], 0) << "a page of zeros stands in for a lost one";
