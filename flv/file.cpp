@@ -608,6 +608,9 @@ FileLock::FileLock(const std::filesystem::path& path, std::chrono::milliseconds 
                    const std::function<void()>& waiting) {
     const auto deadline = std::chrono::steady_clock::now() + wait;
     while (!take(path)) {
+        std::error_code ec;
+        if (!std::filesystem::exists(path, ec))
+            throw Error("cannot open " + quoted(path) + ": the file does not exist");
         waiting();
         if (std::chrono::steady_clock::now() >= deadline)
             throw Error("cannot lock " + quoted(path) +

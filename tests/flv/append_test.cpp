@@ -370,18 +370,24 @@ TEST_F(Append, TheTargetKeepsItsIdentity) {
     EXPECT_EQ(std::filesystem::hard_link_count(plain), 2u);
 }
 
-TEST_F(Append, RefusesATargetThatIsNotARegularFile) {
+TEST_F(Append, RefusesATargetThatIsMissingOrNotARegularFile) {
     const auto a = save("a.flv", avInput(0, 1, true));
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
     std::filesystem::create_directory(dir / "folder");
-    for (const auto& target : {dir / "fifo", dir / "folder", std::filesystem::path("/dev/null")}) {
+    const struct {
+        std::filesystem::path target;
+        const char* message;
+    } cases[] = {{dir / "fifo", "not a regular file"},
+                 {dir / "folder", "not a regular file"},
+                 {"/dev/null", "not a regular file"},
+                 {dir / "missing.flv", "does not exist"}};
+    for (const auto& c : cases) {
         AppendOptions options;
         try {
-            append(target, {a}, options);
-            ADD_FAILURE() << target << ": no error";
+            append(c.target, {a}, options);
+            ADD_FAILURE() << c.target << ": no error";
         } catch (const Error& e) {
-            EXPECT_NE(std::string(e.what()).find("not a regular file"), std::string::npos)
-                << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
         }
     }
     EXPECT_TRUE(std::filesystem::is_fifo(dir / "fifo"));

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tl::flv::test {
 namespace {
@@ -154,8 +155,17 @@ TEST(PendingFile, TheResultKeepsTheModeOfTheFileItReplacesAndALinkStaysALink) {
     const auto mode = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
                       std::filesystem::perms::group_read;
     std::filesystem::permissions(real, mode);
+    // Only root may give a file to someone else; for anyone else it stays theirs anyway.
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(real.c_str(), 4321, 4321), 0);
+    }
     std::filesystem::create_symlink(real, dir / "link.flv");
     join({input}, dir / "link.flv", {});
+    struct stat st {};
+    ASSERT_EQ(::stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, root ? 4321u : ::geteuid());
+    EXPECT_EQ(st.st_gid, root ? 4321u : ::getegid());
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.flv"));
     EXPECT_EQ(readFile(real), readFile(dir / "link.flv"));
     EXPECT_EQ(readTags(real).size(), 4u);
