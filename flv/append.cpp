@@ -204,8 +204,7 @@ AppendResult append(const std::filesystem::path& target,
     auto resumed = resume(target);
     if (resumed) {
         OutputState plan = resumed->state;
-        SpliceOptions scan{options.force, options.warn, [](std::uint64_t) {},
-                           SpliceOptions::kScanWindow};
+        SpliceOptions scan{options.force, options.warn};
         Splicer planner(plan, scan);
         for (std::size_t i = 0; i < inputs.size(); ++i)
             planner.add(inputs[i], i + 1 == inputs.size(), nullptr);

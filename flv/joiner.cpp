@@ -58,8 +58,7 @@ void detail::writeJoined(const std::vector<std::filesystem::path>& inputs,
 
     // Plan: every decision, and so every position the metadata has to name, before writing.
     OutputState plan;
-    SpliceOptions scan{options.force, options.warn, [](std::uint64_t) {},
-                       SpliceOptions::kScanWindow};
+    SpliceOptions scan{options.force, options.warn};
     Splicer planner(plan, scan);
     std::uint64_t totalInput = 0;
     for (std::size_t i = 0; i < inputs.size(); ++i) {

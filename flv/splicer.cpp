@@ -76,10 +76,7 @@ struct Splicer::Input {
 };
 
 void CopyingSink::put(TagReader& reader, const Tag& tag, const TagHeader& out) {
-    writer_.writeTagStreamed(out, [&](OutputFile& file) {
-        forEachBodyPiece(reader.file(), tag,
-                         [&](const std::uint8_t* p, std::size_t n) { file.write(p, n); });
-    });
+    writer_.copyTag(out, reader.file(), tag.position);
 }
 
 Splicer::Splicer(OutputState& state, SpliceOptions options)
@@ -117,7 +114,7 @@ std::int64_t Splicer::decodeOffsetFor(std::int64_t earliest) const {
 }
 
 void Splicer::add(const std::filesystem::path& input, bool last, TagSink* sink) {
-    InputFile file(input, options_.window);
+    InputFile file(input, SpliceOptions::kScanWindow);
     TagReader reader(file, options_.warn);
     const InputStart start = probeStart(input);
     if (!start.earliest) {

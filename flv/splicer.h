@@ -34,11 +34,11 @@ struct SpliceOptions {
     WarningSink warn = [](const std::string&) {};
     // Called as an input is read, with the position reached in it.
     std::function<void(std::uint64_t)> progress = [](std::uint64_t) {};
-    // Read size: large for copying, small for a planning pass that looks at headers only.
-    std::size_t window = kCopyWindow;
 
-    static constexpr std::size_t kCopyWindow = std::size_t{4} << 20;
-    static constexpr std::size_t kScanWindow = 4096;
+    // The size of each read of an input. Only headers and the first bytes of bodies are read
+    // (bodies are copied from file to file), and a read this size usually holds the trailer of
+    // a video frame, the audio tags after it and the next frame's header.
+    static constexpr std::size_t kScanWindow = 1024;
 };
 
 // Where an input starts: its earliest frame, and the earliest time one of its pictures is shown.

@@ -66,8 +66,8 @@ TEST_F(SpecialFiles, AnOutputThatIsNotARegularFileIsLeftAlone) {
               (std::vector<std::string>{"folder", "good.flv", "link to pipe", "pipe"}));
 }
 
-// A big input, cut by another program once the copy is under way: to a tenth, so that whole
-// pages vanish from under the map, or by its last few bytes, which then read as zeros.
+// A big input, cut by another program once the copy is under way: to a tenth, or by its last
+// few bytes only.
 class CutWhileCopied : public JoinFixture {
 protected:
     std::filesystem::path big =
@@ -103,12 +103,11 @@ TEST_F(CutWhileCopied, AnAppendPutsTheTargetBack) {
     EXPECT_EQ(readFile(run), before);
 }
 
-TEST_F(CutWhileCopied, AViewOfTheLostPagesFailsInsteadOfKillingTheProcess) {
-    InputFile file(big, std::size_t{4} << 20);
-    const std::uint8_t* whole = file.view(0, static_cast<std::size_t>(size));
+TEST_F(CutWhileCopied, AViewOfTheLostBytesFailsWithTheSameMessage) {
+    InputFile file(big, 1024);
+    file.view(0, 16);
     std::filesystem::resize_file(big, size / 10);
-    EXPECT_EQ(whole[size - 1], 0) << "a page of zeros stands in for a lost one";
-    expectError([&] { file.view(0, 16); }, "changed while it was read");
+    expectError([&] { file.view(size - 16, 16); }, "changed while it was read");
 }
 
 TEST(PartFiles, ThoseOfKilledRunsAreRemovedThoseOfLiveOnesKept) {
