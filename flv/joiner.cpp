@@ -48,6 +48,7 @@ void refuseOverwritingAnInput(const std::vector<std::filesystem::path>& inputs,
 
 void join(const std::vector<std::filesystem::path>& inputs, const std::filesystem::path& output,
           const JoinOptions& options) {
+    refuseSpecialFile(output); // before the inputs are read, not after
     refuseOverwritingAnInput(inputs, output);
     detail::writeJoined(inputs, output, options);
 }
@@ -79,7 +80,7 @@ void detail::writeJoined(const std::vector<std::filesystem::path>& inputs,
     if (metadata.size() != metadataSize)
         throw std::logic_error("onMetaData changed size with its values");
 
-    PendingFile pending(output);
+    PendingFile pending(output, options.warn);
     TagWriter writer(pending.file());
     FileHeader header;
     header.hasVideo = plan.video.present();
