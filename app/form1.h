@@ -2,6 +2,7 @@
 
 #include "app/progress_bar.h"
 #include "filelist/file_list_view.h"
+#include "join/process_launcher.h"
 #include "platform/mouse_pointer.h"
 #include "platform/platform.h"
 
@@ -75,6 +76,9 @@ public:
     void PushButton11_Click(); // "Load Sample/Example Files"
     void ListView1_OLEDragOver(const QMimeData& dragged, Qt::DropAction& effect);
     void ListView1_OLEDragDrop(const QMimeData& dropped);
+    // The files and folders named on the command line ("Open with" in a file manager), taken
+    // as a drop of the same entries; relative names count from the current folder.
+    void AddArguments(const QStringList& arguments);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -82,6 +86,9 @@ protected:
 private:
     void createControls();
     void connectJoin();
+    // Escape and closing the window during a run: asks "Stop joining?" and on Yes stops the
+    // run. Returns true when the run is being stopped.
+    bool QueryStopJoining();
     void connectEdit();
     void connectFill();
     void Text1_Change();
@@ -89,12 +96,17 @@ private:
     // the button's handler.
     void moveSelectedRow(const QString& location, int offset);
     void removeSelectedRow();
+    // Files become rows as they are; folders add every file of their tree.
+    void addFilesAndFolders(const QStringList& paths);
 
     Platform& platform_;
     QString applicationFolder_;
     MousePointer mousePointer_;
 
-    bool JoinRunning = false; // refuses a second "Start Joining" while a run goes on
+    bool JoinRunning = false;        // refuses a second "Start Joining" while a run goes on
+    StopSignal* joinStop_ = nullptr; // the running run's, while there is one
+    bool askingToStop_ = false;
+    bool closeAfterJoin_ = false; // the window was closed during the run
     // True from a button press in the list until the next release there.
     bool dragFlag_ = false;
     // The row that holds the dragged file; goes stale when that row leaves the list.

@@ -3,11 +3,15 @@
 #include "flv/error.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <stdexcept>
 #include <system_error>
+#include <thread>
+#include <utility>
 
 #ifdef _WIN32
 #ifndef NOMINMAX // MinGW's C++ headers define it already
@@ -16,7 +20,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
-#include <sys/mman.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -29,16 +33,33 @@ namespace {
 // one per tag, and a buffer this small stays in the processor's cache, so the copy into it is
 // nearly free; larger ones measured slower.
 constexpr std::size_t kWriteBuffer = std::size_t{256} << 10;
-// How much of an input is mapped at a time: big enough that remapping costs nothing next to
-// the copying, small enough that the pages held stay a few megabytes.
-constexpr std::size_t kMapWindow = std::size_t{8} << 20;
-// Map offsets must be multiples of the allocation granularity, which is 64 KiB on Windows and
-// a multiple of the page size everywhere.
-constexpr std::uint64_t kMapAlign = std::uint64_t{64} << 10;
+// Ranges this long are copied inside the kernel: one call instead of a read and a write, and
+// one copy of the bytes instead of two. Shorter ones cost less through the buffer than a call
+// of their own.
+constexpr std::uint64_t kKernelCopy = std::uint64_t{64} << 10;
 
-// A caller that asks for views this long copies whole bodies; one with shorter views skims tag
-// headers and touches a page here and there.
-constexpr std::size_t kReadsWhole = std::size_t{64} << 10;
+// What replaces parts of a range waits in memory until the range is copied; past this much the
+// range is cut short.
+constexpr std::size_t kMaxPatchBytes = std::size_t{1} << 20;
+// Replaced parts at most this far apart are written together.
+constexpr std::uint64_t kJoinGap = 4096;
+
+[[noreturn]] void failReading(const std::filesystem::path& path, const std::string& reason) {
+    throw Error("cannot read " + quoted(path) + ": " + reason);
+}
+
+// A read or copy that ends before the bytes it was asked for: another program cut the file
+// short while we read it.
+[[noreturn]] void failChanged(const std::filesystem::path& path) {
+    throw Error(quoted(path) + " changed while it was read");
+}
+
+enum class KernelCopy {
+    Done,
+    EndOfInput,  // the input ended first
+    Unsupported, // not between these two files; the bytes must go through the process
+    Failed,
+};
 
 // The operating system's side: every call into it is in this block.
 #ifdef _WIN32
@@ -71,22 +92,6 @@ bool currentSize(std::intptr_t handle, std::uint64_t& size) {
         return false;
     size = static_cast<std::uint64_t>(value.QuadPart);
     return true;
-}
-
-const std::uint8_t* mapRange(std::intptr_t handle, std::uint64_t pos, std::size_t len, bool) {
-    const HANDLE mapping =
-        ::CreateFileMappingW(native(handle), nullptr, PAGE_READONLY, 0, 0, nullptr);
-    if (!mapping)
-        return nullptr;
-    // The view keeps the mapping object alive.
-    void* view = ::MapViewOfFile(mapping, FILE_MAP_READ, static_cast<DWORD>(pos >> 32),
-                                 static_cast<DWORD>(pos), len);
-    ::CloseHandle(mapping);
-    return static_cast<const std::uint8_t*>(view);
-}
-
-void unmapRange(const std::uint8_t* view, std::size_t) {
-    ::UnmapViewOfFile(view);
 }
 
 OVERLAPPED at(std::uint64_t pos) {
@@ -128,6 +133,62 @@ bool writeAt(std::intptr_t handle, std::uint64_t pos, const std::uint8_t* data, 
     return true;
 }
 
+std::intptr_t openToLock(const std::filesystem::path& path) {
+    // Sharing everything: the lock must not keep our own writes, or the rename of a rewrite,
+    // from the file.
+    const HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return h == INVALID_HANDLE_VALUE ? detail::NativeFile::kNone
+                                     : reinterpret_cast<std::intptr_t>(h);
+}
+
+bool lockExclusive(std::intptr_t handle) {
+    // Byte-range locks on Windows keep every other handle from the bytes locked, so the lock is
+    // taken on one byte far past any end a file of ours can reach.
+    OVERLAPPED o{};
+    o.Offset = 0xFFFFFFFEu;
+    o.OffsetHigh = 0x7FFFFFFFu;
+    return ::LockFileEx(native(handle), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1,
+                        0, &o) != 0;
+}
+
+bool identity(std::intptr_t handle, BY_HANDLE_FILE_INFORMATION& info) {
+    return ::GetFileInformationByHandle(native(handle), &info) != 0;
+}
+
+bool stillNamedBy(std::intptr_t handle, const std::filesystem::path& path) {
+    detail::NativeFile now(openToLock(path));
+    BY_HANDLE_FILE_INFORMATION a{};
+    BY_HANDLE_FILE_INFORMATION b{};
+    return now && identity(handle, a) && identity(now.get(), b) &&
+           a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+}
+
+std::filesystem::file_type typeOf(std::intptr_t handle) {
+    switch (::GetFileType(native(handle))) {
+    case FILE_TYPE_DISK:
+        return std::filesystem::file_type::regular;
+    case FILE_TYPE_CHAR:
+        return std::filesystem::file_type::character;
+    case FILE_TYPE_PIPE:
+        return std::filesystem::file_type::fifo;
+    default:
+        return std::filesystem::file_type::unknown;
+    }
+}
+
+// Files get their owner and access rights from their folder here; there is nothing to copy.
+void keepOwner(const std::filesystem::path&, const std::filesystem::path&) {}
+
+// Nothing here copies a range between two open files inside the kernel.
+KernelCopy copyInKernel(std::intptr_t, std::uint64_t, std::intptr_t, std::uint64_t, std::uint64_t,
+                        std::uint64_t& copied) {
+    copied = 0;
+    return KernelCopy::Unsupported;
+}
+
 #else
 
 int native(std::intptr_t handle) {
@@ -139,8 +200,10 @@ std::string systemReason() {
 }
 
 std::intptr_t openFile(const std::filesystem::path& path, bool write, bool createNew) {
+    // Reading never waits in open(): a pipe without a writer would hold it forever, and the
+    // type is checked only once the file is open.
     const int flags =
-        O_CLOEXEC | (write ? O_WRONLY : O_RDONLY) | (createNew ? O_CREAT | O_EXCL : 0);
+        O_CLOEXEC | (write ? O_WRONLY : O_RDONLY | O_NONBLOCK) | (createNew ? O_CREAT | O_EXCL : 0);
     const int fd = ::open(path.c_str(), flags, 0666);
     return fd < 0 ? detail::NativeFile::kNone : fd;
 }
@@ -155,22 +218,6 @@ bool currentSize(std::intptr_t handle, std::uint64_t& size) {
         return false;
     size = static_cast<std::uint64_t>(st.st_size);
     return true;
-}
-
-// `whole`: every byte will be read, so the pages are mapped in one go rather than one fault at a
-// time.
-const std::uint8_t* mapRange(std::intptr_t handle, std::uint64_t pos, std::size_t len, bool whole) {
-    // Private and read-only: nothing done through the map can reach the input.
-    void* view = ::mmap(nullptr, len, PROT_READ, MAP_PRIVATE | (whole ? MAP_POPULATE : 0),
-                        native(handle), static_cast<off_t>(pos));
-    if (view == MAP_FAILED)
-        return nullptr;
-    ::madvise(view, len, MADV_SEQUENTIAL);
-    return static_cast<const std::uint8_t*>(view);
-}
-
-void unmapRange(const std::uint8_t* view, std::size_t len) {
-    ::munmap(const_cast<std::uint8_t*>(view), len);
 }
 
 bool readAt(std::intptr_t handle, std::uint64_t pos, std::uint8_t* out, std::size_t len,
@@ -203,7 +250,100 @@ bool writeAt(std::intptr_t handle, std::uint64_t pos, const std::uint8_t* data, 
     return true;
 }
 
+std::intptr_t openToLock(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    return fd < 0 ? detail::NativeFile::kNone : fd;
+}
+
+// flock, not fcntl: an fcntl lock would go with the first close of any descriptor of the file,
+// and we open the locked file again to read and write it.
+bool lockExclusive(std::intptr_t handle) {
+    while (::flock(native(handle), LOCK_EX | LOCK_NB) != 0)
+        if (errno != EINTR)
+            return false;
+    return true;
+}
+
+bool stillNamedBy(std::intptr_t handle, const std::filesystem::path& path) {
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(native(handle), &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+std::filesystem::file_type typeOf(std::intptr_t handle) {
+    using std::filesystem::file_type;
+    struct stat st {};
+    if (::fstat(native(handle), &st) != 0)
+        return file_type::unknown;
+    switch (st.st_mode & S_IFMT) {
+    case S_IFREG:
+        return file_type::regular;
+    case S_IFDIR:
+        return file_type::directory;
+    case S_IFIFO:
+        return file_type::fifo;
+    case S_IFCHR:
+        return file_type::character;
+    case S_IFBLK:
+        return file_type::block;
+    case S_IFSOCK:
+        return file_type::socket;
+    default:
+        return file_type::unknown;
+    }
+}
+
+// Only root may give a file away, and a group only to one the caller is in; where the system
+// refuses, the file stays the caller's, as any file they create does.
+void keepOwner(const std::filesystem::path& file, const std::filesystem::path& original) {
+    struct stat st {};
+    if (::stat(original.c_str(), &st) == 0) [[maybe_unused]]
+        const int ignored = ::chown(file.c_str(), st.st_uid, st.st_gid);
+}
+
+// `copied`: the bytes that arrived, also when the copy stops early.
+KernelCopy copyInKernel(std::intptr_t in, std::uint64_t inPos, std::intptr_t out,
+                        std::uint64_t outPos, std::uint64_t len, std::uint64_t& copied) {
+    copied = 0;
+#ifdef __linux__
+    constexpr std::uint64_t kMaxCall = std::uint64_t{1} << 30;
+    while (copied < len) {
+        auto from = static_cast<off_t>(inPos + copied);
+        auto to = static_cast<off_t>(outPos + copied);
+        const ssize_t n =
+            ::copy_file_range(native(in), &from, native(out), &to,
+                              static_cast<std::size_t>(std::min(len - copied, kMaxCall)), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        // Older kernels, other file systems, sandboxes: each says it in its own way.
+        if (n < 0)
+            return errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL ||
+                           errno == EPERM
+                       ? KernelCopy::Unsupported
+                       : KernelCopy::Failed;
+        if (n == 0)
+            return KernelCopy::EndOfInput;
+        copied += static_cast<std::uint64_t>(n);
+    }
+    return KernelCopy::Done;
+#else
+    (void)in, (void)inPos, (void)out, (void)outPos, (void)len;
+    return KernelCopy::Unsupported;
 #endif
+}
+
+#endif
+
+void readExactly(const detail::NativeFile& file, const std::filesystem::path& path,
+                 std::uint64_t pos, std::uint8_t* out, std::size_t len) {
+    std::size_t got = 0;
+    errno = 0;
+    if (!readAt(file.get(), pos, out, len, got))
+        failReading(path, systemReason());
+    if (got < len)
+        failChanged(path);
+}
 
 // A failure to open or write an output, with the system's reason kept apart: a caller that
 // words its own message cannot ask the system again, since throwing resets its last error.
@@ -235,96 +375,136 @@ bool NativeFile::reset() {
 
 } // namespace detail
 
+namespace {
+
+std::string kindOf(std::filesystem::file_type type) {
+    using std::filesystem::file_type;
+    switch (type) {
+    case file_type::directory:
+        return "a folder";
+    case file_type::fifo:
+        return "a named pipe";
+    case file_type::character:
+        return "a character device";
+    case file_type::block:
+        return "a block device";
+    case file_type::socket:
+        return "a socket";
+    default:
+        return "a special file";
+    }
+}
+
+std::string notRegular(std::filesystem::file_type type) {
+    return "not a regular file but " + kindOf(type);
+}
+
+// Files such as those under /proc say they are empty and yet have content, made up as they are
+// read: there is no size to plan a join by.
+bool sizeIsMadeUp(std::intptr_t handle, std::uint64_t size) {
+    std::uint8_t byte = 0;
+    std::size_t got = 0;
+    return size == 0 && readAt(handle, 0, &byte, 1, got) && got == 1;
+}
+
+} // namespace
+
+void refuseSpecialFile(const std::filesystem::path& path) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        throw Error("cannot write " + quoted(path) + ": " + notRegular(status.type()) +
+                    "; choose a file");
+}
+
 InputFile::InputFile(std::filesystem::path path, std::size_t window)
     : path_(std::move(path)), window_(window) {
     std::error_code ec;
     const auto status = std::filesystem::status(path_, ec);
     if (ec || !std::filesystem::exists(status))
         throw Error("cannot open " + quoted(path_) + ": the file does not exist");
-    if (std::filesystem::is_directory(status))
-        throw Error("cannot open " + quoted(path_) + ": it is a folder, not a file");
+    // Checked before opening as well as after: opening a device can have effects of its own.
+    if (!std::filesystem::is_regular_file(status))
+        throw Error("cannot open " + quoted(path_) + ": " + notRegular(status.type()));
     errno = 0;
-    file_ = detail::NativeFile(openFile(path_, false, false));
-    if (!file_) {
+    file_ = std::make_shared<const detail::NativeFile>(openFile(path_, false, false));
+    if (!*file_) {
         const std::string reason = systemReason();
         throw Error("cannot open " + quoted(path_) + ": " + reason);
     }
-    if (!currentSize(file_.get(), size_))
+    // What is open may not be what was checked, should the name have been replaced between.
+    if (const auto type = typeOf(file_->get()); type != std::filesystem::file_type::regular)
+        throw Error("cannot open " + quoted(path_) + ": " + notRegular(type));
+    if (!currentSize(file_->get(), size_))
         fail(systemReason());
-}
-
-InputFile::~InputFile() {
-    unmap();
+    if (sizeIsMadeUp(file_->get(), size_))
+        throw Error("cannot open " + quoted(path_) +
+                    ": not a regular file but a system file whose size is not known");
 }
 
 void InputFile::fail(const std::string& reason) const {
-    throw Error("cannot read " + quoted(path_) + ": " + reason);
+    failReading(path_, reason);
 }
 
-void InputFile::unmap() {
-    if (map_)
-        unmapRange(map_, mapLen_);
-    map_ = nullptr;
-    mapPos_ = 0;
-    mapLen_ = 0;
-}
-
-std::uint64_t InputFile::sizeNow() const {
-    std::uint64_t now = 0;
+void InputFile::fill(Block& block, std::uint64_t pos, std::size_t len) {
+    block.len = 0;
+    if (pos > size_ || len > size_ - pos)
+        failChanged(path_);
+    const auto want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(std::max(len, window_), size_ - pos));
+    if (block.bytes.size() < want)
+        block.bytes.resize(want);
+    std::size_t got = 0;
     errno = 0;
-    if (!currentSize(file_.get(), now))
+    if (!readAt(file_->get(), pos, block.bytes.data(), want, got))
         fail(systemReason());
-    return now;
-}
-
-void InputFile::remap(std::uint64_t pos, std::size_t len) {
-    unmap();
-    // A page of a map past the end of the file faults the whole process, so the map never
-    // reaches past the file as it is now. Should the file still be cut after this, touching the
-    // lost pages is fatal: inputs are not to be changed while they are joined.
-    const std::uint64_t now = std::min(size_, sizeNow());
-    if (pos > now || len > now - pos)
-        fail("the file got shorter while reading");
-    const std::uint64_t start = pos / kMapAlign * kMapAlign;
-    const std::uint64_t end = std::min(now, std::max(start + kMapWindow, pos + len));
-    const auto length = static_cast<std::size_t>(end - start);
-    errno = 0;
-    map_ = mapRange(file_.get(), start, length, window_ >= kReadsWhole);
-    if (!map_)
-        fail(systemReason());
-    mapPos_ = start;
-    mapLen_ = length;
+    if (got < len)
+        failChanged(path_);
+    block.pos = pos;
+    block.len = got;
 }
 
 const std::uint8_t* InputFile::view(std::uint64_t pos, std::size_t len) {
-    if (len == 0)
-        return map_;
-    if (!mapped(pos, len))
-        remap(pos, len);
-    return map_ + (pos - mapPos_);
+    if (!current_.holds(pos, len)) {
+        // The reader moves on to the tag after the trailer it glanced at.
+        if (ahead_.holds(pos, len))
+            std::swap(current_, ahead_);
+        else
+            fill(current_, pos, len);
+    }
+    return current_.at(pos);
+}
+
+const std::uint8_t* InputFile::held(std::uint64_t pos, std::size_t len) const {
+    for (const Block* block : {&current_, &ahead_})
+        if (block->holds(pos, len))
+            return block->at(pos);
+    return nullptr;
 }
 
 void InputFile::peek(std::uint64_t pos, std::uint8_t* out, std::size_t len) {
-    if (mapped(pos, len)) {
-        std::copy_n(map_ + (pos - mapPos_), len, out);
+    if (const std::uint8_t* bytes = held(pos, len)) {
+        std::copy_n(bytes, len, out);
         return;
     }
-    std::size_t got = 0;
-    errno = 0;
-    if (!readAt(file_.get(), pos, out, len, got))
-        fail(systemReason());
-    if (got < len)
-        fail("the file got shorter while reading");
+    if (len <= window_) {
+        fill(ahead_, pos, len);
+        std::copy_n(ahead_.at(pos), len, out);
+        return;
+    }
+    // Too long to be worth keeping: straight into the caller's memory.
+    readExactly(*file_, path_, pos, out, len);
 }
 
-OutputFile::OutputFile(std::filesystem::path path, Mode mode) : path_(std::move(path)) {
+OutputFile::OutputFile(std::filesystem::path path, Mode mode)
+    : path_(std::move(path)),
+      buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kWriteBuffer)) {
     errno = 0;
     // A new file refuses to reuse an existing one, so two runs never write into each other's
     // output.
     file_ = detail::NativeFile(openFile(path_, true, mode == Mode::CreateNew));
     if (!file_)
         fail("write");
-    buffer_.reserve(kWriteBuffer);
 }
 
 void OutputFile::fail(const char* what) const {
@@ -335,46 +515,238 @@ void OutputFile::fail(const char* what) const {
 
 void OutputFile::flushBuffer() {
     errno = 0;
-    if (!writeAt(file_.get(), position_ - buffer_.size(), buffer_.data(), buffer_.size()))
+    if (!writeAt(file_.get(), bufferPos_, buffer_.get(), buffered_))
         fail("write");
-    buffer_.clear();
+    bufferPos_ += buffered_;
+    buffered_ = 0;
 }
 
 void OutputFile::write(const std::uint8_t* data, std::size_t len) {
+    flushRange();
     while (len > 0) {
-        const std::size_t n = std::min(len, kWriteBuffer - buffer_.size());
-        buffer_.insert(buffer_.end(), data, data + n);
+        const std::size_t n = std::min(len, kWriteBuffer - buffered_);
+        std::copy_n(data, n, buffer_.get() + buffered_);
+        buffered_ += n;
         data += n;
         len -= n;
-        position_ += n;
-        if (buffer_.size() == kWriteBuffer)
+        if (buffered_ == kWriteBuffer)
+            flushBuffer();
+    }
+}
+
+void OutputFile::copy(InputFile& from, std::uint64_t pos, std::uint64_t len,
+                      std::span<const std::uint8_t> head) {
+    if (head.size() > kMaxHead || head.size() > len)
+        throw std::logic_error("a copied range's new head is longer than allowed");
+    if (len == 0)
+        return;
+    const bool continues = range_.len > 0 && range_.file == from.file_ &&
+                           range_.pos + range_.len == pos && patchBytes_.size() < kMaxPatchBytes;
+    if (!continues) {
+        flushRange();
+        range_ = Range{from.file_, from.path(), pos, 0};
+    }
+    if (!head.empty()) {
+        // A head close behind the one before joins it, with the input's bytes in between: one
+        // write of a few hundred bytes costs less than two.
+        const std::uint8_t* between = nullptr;
+        std::size_t gap = 0;
+        if (!patches_.empty()) {
+            const Patch& last = patches_.back();
+            const std::uint64_t end = last.at + last.len;
+            if (range_.len - end <= kJoinGap) {
+                gap = static_cast<std::size_t>(range_.len - end);
+                between = from.held(range_.pos + end, gap);
+            }
+        }
+        if (between) {
+            patchBytes_.insert(patchBytes_.end(), between, between + gap);
+            patches_.back().len += gap + head.size();
+        } else {
+            patches_.push_back({range_.len, patchBytes_.size(), head.size()});
+        }
+        patchBytes_.insert(patchBytes_.end(), head.begin(), head.end());
+    }
+    range_.len += len;
+}
+
+template <class Put>
+void OutputFile::forPatches(std::uint64_t from, std::uint64_t to, Put&& put) const {
+    auto patch = std::partition_point(patches_.begin(), patches_.end(),
+                                      [&](const Patch& p) { return p.at + p.len <= from; });
+    for (; patch != patches_.end() && patch->at < to; ++patch) {
+        const std::uint64_t start = std::max(patch->at, from);
+        const std::uint64_t end = std::min(patch->at + patch->len, to);
+        put(start, patchBytes_.data() + patch->offset + (start - patch->at),
+            static_cast<std::size_t>(end - start));
+    }
+}
+
+void OutputFile::flushRange() {
+    if (range_.len == 0)
+        return;
+    const Range range = std::exchange(range_, Range{});
+    std::uint64_t copied = 0;
+    if (kernelCopies_ && range.len >= kKernelCopy) {
+        flushBuffer();
+        const std::uint64_t start = bufferPos_;
+        errno = 0;
+        const KernelCopy result =
+            copyInKernel(range.file->get(), range.pos, file_.get(), start, range.len, copied);
+        bufferPos_ += copied;
+        if (result == KernelCopy::Failed)
+            fail("write");
+        if (result == KernelCopy::EndOfInput)
+            failChanged(range.path);
+        kernelCopies_ = result != KernelCopy::Unsupported;
+        // The copied bytes are in the file now; what replaces some of them goes over them.
+        forPatches(0, copied, [&](std::uint64_t at, const std::uint8_t* bytes, std::size_t n) {
+            errno = 0;
+            if (!writeAt(file_.get(), start + at, bytes, n))
+                fail("write");
+        });
+    }
+    copyThroughBuffer(range, copied);
+    patches_.clear();
+    patchBytes_.clear();
+}
+
+void OutputFile::copyThroughBuffer(const Range& range, std::uint64_t done) {
+    while (done < range.len) {
+        const auto n = static_cast<std::size_t>(
+            std::min<std::uint64_t>(range.len - done, kWriteBuffer - buffered_));
+        std::uint8_t* chunk = buffer_.get() + buffered_;
+        readExactly(*range.file, range.path, range.pos + done, chunk, n);
+        forPatches(done, done + n,
+                   [&](std::uint64_t at, const std::uint8_t* bytes, std::size_t len) {
+                       std::copy_n(bytes, len, chunk + (at - done));
+                   });
+        buffered_ += n;
+        done += n;
+        if (buffered_ == kWriteBuffer)
             flushBuffer();
     }
 }
 
 void OutputFile::seek(std::uint64_t pos) {
+    flushRange();
     flushBuffer();
-    position_ = pos;
+    bufferPos_ = pos;
 }
 
 void OutputFile::close() {
+    flushRange();
     flushBuffer();
     errno = 0;
     if (!file_.reset())
         fail("write");
 }
 
-PendingFile::PendingFile(const std::filesystem::path& target) : target_(target) {
+FileLock::FileLock(const std::filesystem::path& path, std::chrono::milliseconds wait,
+                   const std::function<void()>& waiting) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (!take(path)) {
+        std::error_code ec;
+        if (!std::filesystem::exists(path, ec))
+            throw Error("cannot open " + quoted(path) + ": the file does not exist");
+        waiting();
+        if (std::chrono::steady_clock::now() >= deadline)
+            throw Error("cannot lock " + quoted(path) +
+                        ": another run is still writing it; try again when it has finished");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+std::optional<FileLock> FileLock::tryLock(const std::filesystem::path& path) {
+    FileLock lock;
+    if (!lock.take(path))
+        return std::nullopt;
+    return lock;
+}
+
+bool FileLock::take(const std::filesystem::path& path) {
+    errno = 0;
+    file_ = detail::NativeFile(openToLock(path));
+    if (!file_) {
+        std::error_code ec;
+        if (!std::filesystem::exists(path, ec))
+            return false;
+        throw Error("cannot lock " + quoted(path) + ": " + systemReason());
+    }
+    // A run that rewrote the file renamed a new one over it while we waited for the old one.
+    if (lockExclusive(file_.get()) && stillNamedBy(file_.get(), path))
+        return true;
+    file_.reset();
+    return false;
+}
+
+namespace {
+
+// Part files are named <target>.<8 hex digits>.part.
+std::filesystem::path partFileName(const std::filesystem::path& target, std::uint32_t id) {
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".%08x.part", static_cast<unsigned>(id));
+    std::filesystem::path path = target;
+    path += suffix;
+    return path;
+}
+
+bool isPartFileOf(const std::filesystem::path& candidate, const std::filesystem::path& target) {
+    const std::string name = candidate.filename().string();
+    const std::string stem = target.filename().string() + ".";
+    constexpr std::size_t kDigits = 8;
+    const std::string_view part = ".part";
+    if (name.size() != stem.size() + kDigits + part.size() || !name.starts_with(stem) ||
+        !name.ends_with(part))
+        return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(stem.size()),
+                       name.end() - static_cast<std::ptrdiff_t>(part.size()),
+                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
+// A part file nobody holds the lock of was left by a run that died before it could remove it.
+void removeStalePartFiles(const std::filesystem::path& target, const WarningSink& warn) {
+    std::error_code ec;
+    const std::filesystem::path folder =
+        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const auto& part = it->path();
+        if (!isPartFileOf(part, target) || !it->is_regular_file(ec))
+            continue;
+        try {
+            if (!FileLock::tryLock(part))
+                continue;
+        } catch (const Error&) {
+            continue; // one we may not even open is none of our business
+        }
+        std::error_code removed;
+        if (std::filesystem::remove(part, removed))
+            warn("removed " + quoted(part) + ", left behind by a run that was killed");
+    }
+}
+
+// Follows links to the file that is to be replaced, so a link stays a link.
+std::filesystem::path realTarget(const std::filesystem::path& target) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(target, ec)))
+        return target;
+    const auto real = std::filesystem::canonical(target, ec);
+    return ec ? target : real;
+}
+
+} // namespace
+
+PendingFile::PendingFile(const std::filesystem::path& target, const WarningSink& warn)
+    : target_(realTarget(target)) {
+    refuseSpecialFile(target_);
+    removeStalePartFiles(target_, warn);
     // A random suffix keeps two runs writing the same target out of each other's way.
     std::random_device random;
     for (int attempt = 0;; ++attempt) {
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, ".%08x.part", random());
-        path_ = target_;
-        path_ += suffix;
+        path_ = partFileName(target_, random());
         try {
             file_ = std::make_unique<OutputFile>(path_, OutputFile::Mode::CreateNew);
-            return;
         } catch (const OutputFailure& failure) {
             const std::string& reason = failure.reason();
             std::error_code ec;
@@ -382,7 +754,21 @@ PendingFile::PendingFile(const std::filesystem::path& target) : target_(target) 
             if (attempt == 8 || !std::filesystem::exists(path_, ec))
                 throw Error("cannot write " + quoted(target_) + ": " +
                             "cannot create a file in its folder (" + reason + ")");
+            continue;
         }
+        // Another run may have taken the new file for a stale one before it was locked.
+        lock_ = FileLock::tryLock(path_);
+        if (lock_)
+            break;
+        file_.reset();
+        if (attempt == 8)
+            throw Error("cannot write " + quoted(target_) + ": its part file was taken away");
+    }
+    std::error_code ec;
+    const auto original = std::filesystem::status(target_, ec);
+    if (std::filesystem::exists(original)) {
+        std::filesystem::permissions(path_, original.permissions(), ec);
+        keepOwner(path_, target_);
     }
 }
 

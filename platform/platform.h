@@ -29,6 +29,11 @@ public:
     virtual MessageAnswer messageBox(const QString& text, const QString& caption,
                                      MessageStyle style) = 0;
 
+    // Shows a modal message box with only an OK button and no icon; `details`, when not empty,
+    // are folded away behind "Show Details...", for what only some users want to read.
+    virtual void messageBoxWithDetails(const QString& text, const QString& caption,
+                                       const QString& details) = 0;
+
     // Asks for one line of text; Cancel and an emptied box both give the empty string.
     virtual QString inputBox(const QString& prompt, const QString& caption,
                              const QString& preset) = 0;
@@ -44,14 +49,15 @@ public:
     virtual QString browseForFolder(QWidget* owner, const QString& prompt,
                                     const QString& startFolder) = 0;
 
-    // Opens a folder in the file manager; failures are not reported.
-    virtual void openFolder(const QString& path) = 0;
+    // Opens a folder in the file manager; false when the system has nothing to open it with.
+    virtual bool openFolder(const QString& path) = 0;
 
     // The pointer's position on the screen, in pixels.
     virtual QPoint cursorPos() = 0;
 
     // The user's Desktop folder without a trailing separator, or the empty string when
-    // the system cannot tell.
+    // the system cannot tell. Where the user has no Desktop folder, as on many Linux
+    // systems, the home folder stands in for it: results go where the user will find them.
     virtual QString desktopLocation() = 0;
 
     // Ends the process at once, without unwinding.

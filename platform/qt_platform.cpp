@@ -64,6 +64,17 @@ MessageAnswer QtPlatform::messageBox(const QString& text, const QString& caption
     return answer == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
 }
 
+void QtPlatform::messageBoxWithDetails(const QString& text, const QString& caption,
+                                       const QString& details) {
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(caption);
+    box.setText(displayText(text));
+    box.setTextFormat(Qt::PlainText);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.setDetailedText(displayText(details));
+    box.exec();
+}
+
 QString QtPlatform::inputBox(const QString& prompt, const QString& caption, const QString& preset) {
     bool ok = false;
     const QString answer = QInputDialog::getText(
@@ -95,8 +106,8 @@ QString QtPlatform::browseForFolder(QWidget* owner, const QString& prompt,
     return QDir::toNativeSeparators(QFileDialog::getExistingDirectory(owner, prompt, startFolder));
 }
 
-void QtPlatform::openFolder(const QString& path) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+bool QtPlatform::openFolder(const QString& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 QPoint QtPlatform::cursorPos() {
@@ -104,8 +115,11 @@ QPoint QtPlatform::cursorPos() {
 }
 
 QString QtPlatform::desktopLocation() {
-    return QDir::toNativeSeparators(
-        QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    // Qt names ~/Desktop whether or not it exists.
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (desktop.isEmpty() || QFileInfo(desktop).isDir())
+        return QDir::toNativeSeparators(desktop);
+    return QDir::toNativeSeparators(QDir::homePath());
 }
 
 void QtPlatform::endProcess() {

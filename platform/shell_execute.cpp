@@ -48,6 +48,7 @@ ShellLaunch ShellExecuteOpen(const QString& file, const QString& parameters,
         process->setWorkingDirectory(workingFolder);
     shell::SetCommand(*process, info.absoluteFilePath(), kind, parameters);
     shell::SetWindow(*process, showCommand);
+    shell::SetGroup(*process);
     process->start();
     if (!process->waitForStarted(-1)) {
         // The file passed every test above, so what failed is the program itself, or for a

@@ -21,4 +21,8 @@ void SetCommand(QProcess& process, const QString& path, Kind kind, const QString
 // windows.
 void SetWindow(QProcess& process, int showCommand);
 
+// Lets the started program and every program it starts be ended together, where the system
+// needs that arranged before the start.
+void SetGroup(QProcess& process);
+
 } // namespace tl::shell

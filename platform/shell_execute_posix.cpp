@@ -1,4 +1,8 @@
+#include "platform/shell_execute.h"
 #include "platform/shell_execute_os.h"
+
+#include <csignal>
+#include <unistd.h>
 
 namespace tl::shell {
 
@@ -22,4 +26,25 @@ void SetCommand(QProcess& process, const QString& path, Kind kind, const QString
 // Unix programs have no window of their own to show or hide.
 void SetWindow(QProcess&, int) {}
 
+// The started program leads a process group of its own, so that the programs a script starts can
+// be ended with it. It starts with the termination signal ignored, which a shell keeps ignoring
+// while the programs it runs get it: asked to end, a script thus waits for them to clean up.
+void SetGroup(QProcess& process) {
+    process.setChildProcessModifier([] {
+        ::setpgid(0, 0);
+        ::signal(SIGTERM, SIG_IGN);
+    });
+}
+
 } // namespace tl::shell
+
+namespace tl {
+
+void EndProgramTree(QProcess& process, EndStyle style) {
+    const qint64 pid = process.processId();
+    if (pid <= 0)
+        return;
+    ::kill(-static_cast<pid_t>(pid), style == EndStyle::Asked ? SIGTERM : SIGKILL);
+}
+
+} // namespace tl

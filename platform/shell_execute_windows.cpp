@@ -1,3 +1,4 @@
+#include "platform/shell_execute.h"
 #include "platform/shell_execute_os.h"
 
 #include <QDir>
@@ -47,4 +48,20 @@ void SetWindow(QProcess& process, int showCommand) {
         });
 }
 
+// A process tree is ended from outside with taskkill; nothing to arrange before the start.
+void SetGroup(QProcess&) {}
+
 } // namespace tl::shell
+
+namespace tl {
+
+// Windows has no signal to ask with: the tree ends at once either way.
+void EndProgramTree(QProcess& process, EndStyle) {
+    const qint64 pid = process.processId();
+    if (pid <= 0)
+        return;
+    QProcess::execute(QStringLiteral("taskkill"), {QStringLiteral("/T"), QStringLiteral("/F"),
+                                                   QStringLiteral("/PID"), QString::number(pid)});
+}
+
+} // namespace tl

@@ -13,11 +13,15 @@ setlocal
 rem The marker of the previous pass must not stand for this one.
 if exist temp.flv del /f /q temp.flv
 if exist temp.flv exit /b 1
-rem Whatever is called merge.flv now is not ours to replace or move 1.flv into.
-if exist merge.flv exit /b 1
+rem Whatever is called merge.flv now, a file or a folder, is not ours to replace or move 1.flv
+rem into.
+if exist merge.flv (
+    echo Merge.bat: merge.flv already exists; 1.flv is left as it was 1>&2
+    exit /b 1
+)
 move 1.flv merge.flv >nul
 if errorlevel 1 exit /b 1
-".\tessellink-join.exe" --append merge.flv 2.flv
+".	essellink-join.exe" --append merge.flv 2.flv
 if errorlevel 1 goto failed
 type nul >temp.flv
 exit /b 0

@@ -26,6 +26,13 @@ std::filesystem::path pathOf(const std::string& argument) {
     return std::u8string(argument.begin(), argument.end());
 }
 
+std::vector<std::filesystem::path> pathsOf(const std::vector<std::string>& arguments) {
+    std::vector<std::filesystem::path> paths;
+    for (const auto& argument : arguments)
+        paths.push_back(pathOf(argument));
+    return paths;
+}
+
 extern "C" void onInterrupt(int) {
     interrupted = 1;
 }
@@ -104,9 +111,12 @@ int main(int argc, char** argv) {
     };
     ProgressLine line(!quiet && tl::tools::ErrorIsTerminal());
     // Ctrl-C ends the run through the library's own failure path, which removes a half-written
-    // output and puts a target grown in place back as it was.
+    // output and puts a target grown in place back as it was; so does closing the terminal.
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);
+#ifdef SIGHUP
+    std::signal(SIGHUP, onInterrupt);
+#endif
     const auto progress = [&line](double fraction) {
         if (interrupted)
             throw tl::flv::Error("interrupted; nothing was written or changed");
@@ -118,17 +128,13 @@ int main(int argc, char** argv) {
             options.force = force;
             options.warn = warn;
             options.progress = progress;
-            std::vector<std::filesystem::path> paths;
-            for (const auto& input : inputs)
-                paths.push_back(pathOf(input));
-            tl::flv::join(paths, pathOf(output), options);
+            tl::flv::join(pathsOf(inputs), pathOf(output), options);
         } else {
             tl::flv::AppendOptions options;
             options.force = force;
             options.warn = warn;
             options.progress = progress;
-            for (const auto& input : inputs)
-                tl::flv::append(pathOf(target), pathOf(input), options);
+            tl::flv::append(pathOf(target), pathsOf(inputs), options);
         }
     } catch (const std::exception& e) {
         line.finish();

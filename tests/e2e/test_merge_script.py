@@ -56,7 +56,8 @@ class MergeScriptTest(unittest.TestCase):
             os.rename(self.working("merge.flv"), self.working("1.flv"))
 
     def test_passes(self):
-        fixtures = ["avc_aac_a", "avc_aac_b", "truncated", "avc_aac_320x240", "avc_aac_offset"]
+        fixtures = ["avc_aac_a", "avc_aac_b", "truncated", "avc_aac_320x240", "avc_aac_offset",
+                    "avc_aac_22k_mono"]
         inputs = [self.workspace.fixture(f) for f in fixtures]
         self.start_run(inputs[0])
         for done in range(2, len(inputs) + 1):
@@ -68,6 +69,13 @@ class MergeScriptTest(unittest.TestCase):
             self.finish_pass(last=done == len(inputs))
         self.assertEqual(sorted(os.listdir(self.app)),
                          sorted([SCRIPT, TOOL, "merge.flv", "temp.flv"]))
+        # Tag for tag what one call makes of the same inputs.
+        joined = self.workspace.path("joined.flv")
+        subprocess.run([*RUNNER, os.path.join(self.app, TOOL), "-q", "-o", joined, *inputs],
+                       check=True)
+        self.assertEqual(checks.tags_after_metadata(self.working("merge.flv")),
+                         checks.tags_after_metadata(joined))
+        self.assertEqual(checks.seek_problems(self.working("merge.flv")), [])
 
     def test_failed_pass_keeps_the_running_result(self):
         good = [self.workspace.fixture(f) for f in ("avc_aac_a", "avc_aac_b")]
@@ -95,6 +103,19 @@ class MergeScriptTest(unittest.TestCase):
         # The user retries with a good file: the run goes on from the result it had.
         self.assertEqual(self.merge(good[0]).returncode, 0)
         self.assertEqual(checks.verify_join(self.working("merge.flv"), good + good[:1]), [])
+
+    def test_a_folder_called_merge_flv_stops_the_pass(self):
+        # Moved onto a folder, 1.flv would land inside it and the pass would look done.
+        first, second = (self.workspace.fixture(f) for f in ("avc_aac_a", "avc_aac_b"))
+        self.start_run(first)
+        shutil.copyfile(second, self.working("2.flv"))
+        os.mkdir(self.working("merge.flv"))
+        result = subprocess.run(START, cwd=self.app, capture_output=True, text=True, timeout=60)
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn("merge.flv", result.stderr)
+        self.assertEqual(os.listdir(self.working("merge.flv")), [])
+        self.assertEqual(checks.sha256(self.working("1.flv")), checks.sha256(first))
+        self.assertFalse(os.path.exists(self.working("temp.flv")), "temp.flv left")
 
 
 if __name__ == "__main__":

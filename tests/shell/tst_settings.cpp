@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -98,6 +99,23 @@ private slots:
         QVERIFY2(listed.contains(QRegularExpression(QStringLiteral("Extension\\s+REG_SZ\\s+txt"))),
                  qPrintable(listed));
 #endif
+    }
+
+    void aDamagedStoreIsWrittenWithoutAnError() {
+#if defined(Q_OS_WIN)
+        QSKIP("the registry has no file to damage");
+#endif
+        const QString file =
+            QSettings(QStringLiteral("Marrowind"), QStringLiteral("Tessellink")).fileName();
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        QFile damaged(file);
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        static const char junk[] = "[Tessellink]\nExtension=flv\n[\x01\xff\xfe\x00\x80=\n";
+        damaged.write(junk, sizeof junk - 1);
+        damaged.close();
+        settings::Write(QStringLiteral("LastFolder"), QStringLiteral("/written"));
+        QCOMPARE(settings::Read(QStringLiteral("LastFolder"), QString()),
+                 QStringLiteral("/written"));
     }
 
     void failedWriteThrowsAndLeavesTheStoreIntact() {

@@ -19,6 +19,7 @@ public:
         QString text;
         QString caption;
         MessageStyle style;
+        QString details; // what the box folds away, if anything
     };
     struct Prompt {
         QString prompt;
@@ -47,15 +48,21 @@ public:
     std::vector<OpenFileRequest> openRequests;
     std::vector<FolderRequest> folderRequests;
     QStringList openedFolders;
+    bool folderOpens = true; // what openFolder answers
     int endProcessCalls = 0;
 
     MessageAnswer messageBox(const QString& text, const QString& caption,
                              MessageStyle style) override;
+    void messageBoxWithDetails(const QString& text, const QString& caption,
+                               const QString& details) override;
     QString inputBox(const QString& prompt, const QString& caption, const QString& preset) override;
     QString showOpen(QWidget* owner, const OpenFileRequest& request) override;
     QString browseForFolder(QWidget* owner, const QString& prompt,
                             const QString& startFolder) override;
-    void openFolder(const QString& path) override { openedFolders.append(path); }
+    bool openFolder(const QString& path) override {
+        openedFolders.append(path);
+        return folderOpens;
+    }
     QPoint cursorPos() override { return cursor; }
     QString desktopLocation() override { return desktop; }
     void endProcess() override { ++endProcessCalls; }
