@@ -21,7 +21,7 @@ if exist merge.flv (
 )
 move 1.flv merge.flv >nul
 if errorlevel 1 exit /b 1
-".	essellink-join.exe" --append merge.flv 2.flv
+".\tessellink-join.exe" --append merge.flv 2.flv
 if errorlevel 1 goto failed
 type nul >temp.flv
 exit /b 0

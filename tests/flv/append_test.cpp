@@ -363,6 +363,10 @@ TEST_F(Append, ASecondAppendWaitsForTheFirstAndGivesUpInTime) {
 }
 
 TEST_F(Append, TheTargetKeepsItsIdentity) {
+#ifdef _WIN32
+    GTEST_SKIP() << "MinGW's libstdc++ makes no symbolic links (\"Function not implemented\"), "
+                    "and Windows permissions are a read-only flag";
+#else
     const auto a = save("a.flv", avInput(0, 1, true));
     const auto real = dir / "real.flv";
     std::filesystem::copy_file(a, real);
@@ -392,6 +396,7 @@ TEST_F(Append, TheTargetKeepsItsIdentity) {
     }
     EXPECT_EQ(readFile(plain), readFile(a));
     EXPECT_EQ(std::filesystem::hard_link_count(plain), 2u);
+#endif
 }
 
 TEST_F(Append, RefusesATargetThatIsMissingOrNotARegularFile) {

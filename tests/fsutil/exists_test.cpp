@@ -75,7 +75,12 @@ TEST_F(ExistenceTests, SameFileHoweverItIsReached) {
     const std::vector<SameCase> cases = {
         {a, true},
         {Path(u"sub"_s) + sep + u".."_s + sep + u"a.flv"_s, true},
+#if defined(Q_OS_WIN)
+        // A shortcut there: a file of its own that only the shell follows.
+        {Path(u"link.flv"_s), false},
+#else
         {Path(u"link.flv"_s), true},
+#endif
         {Path(u"ab.flv"_s), false},
         {Path(u"missing.flv"_s), false},
         {u""_s, false},

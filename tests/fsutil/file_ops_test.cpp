@@ -264,6 +264,9 @@ TEST_F(MoveFileToTests, TakesThePlaceOfTheDestination) {
 }
 
 TEST_F(MoveFileToTests, ReplacedFileKeepsItsPermissions) {
+#if defined(Q_OS_WIN)
+    GTEST_SKIP() << "Windows keeps only a read-only flag, and a replaced file must be writable";
+#endif
     Write(Destination(), "old");
     ASSERT_TRUE(
         QFile::setPermissions(Destination(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
@@ -275,6 +278,9 @@ TEST_F(MoveFileToTests, ReplacedFileKeepsItsPermissions) {
 
 // Where no rename can do it (a destination on another file system), the copy takes over.
 TEST_F(MoveFileToTests, AcrossFileSystemsCopiesThenDeletes) {
+#if !defined(Q_OS_LINUX)
+    GTEST_SKIP() << "the second file system is Linux's /dev/shm";
+#endif
     const QString shm = u"/dev/shm"_s;
     if (!FolderExists(shm))
         GTEST_SKIP() << "no second file system at hand";

@@ -141,6 +141,10 @@ private slots:
     // Cancel: the program the script started is asked to end and cleans up before the script
     // itself ends, so once RunAndWait returns nothing of the tree is left running.
     void stopEndsTheScriptAfterWhatItStartedHasCleanedUp() {
+#if defined(Q_OS_WIN)
+        QSKIP("the program asked to end is a shell script that catches SIGTERM; Windows has no "
+              "signal to ask with");
+#endif
         const QString file =
             script(QStringLiteral("joiner.sh"),
                    "python3 -c \"import signal, sys, time\n"
@@ -173,6 +177,9 @@ private slots:
 
     // A program that does not answer the request is ended by force after the grace time.
     void stopForcesAProgramThatKeepsRunning() {
+#if defined(Q_OS_WIN)
+        QSKIP("the stubborn program is a shell script with a background job");
+#endif
         const QString file = script(QStringLiteral("stubborn.sh"),
                                     "sleep 30 &\necho $! > child.pid\nwait\nexit 0\n");
         StopSignal stop;

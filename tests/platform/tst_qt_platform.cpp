@@ -13,6 +13,9 @@ private slots:
     // Results go to the Desktop; a home without one (common on Linux) takes them itself, so
     // the first join does not fail on a folder that does not exist.
     void desktopIsTheDesktopWhenItExistsElseHome() {
+#if defined(Q_OS_WIN)
+        QSKIP("Windows names the Desktop from the user's profile, not from HOME");
+#endif
         QTemporaryDir home;
         const QByteArray oldHome = qgetenv("HOME");
         qputenv("HOME", QFile::encodeName(home.path()));
