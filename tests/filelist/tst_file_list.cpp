@@ -113,6 +113,50 @@ private slots:
         QCOMPARE(view.hitTest(QPoint(last.center().x(), last.bottom() + 20)), 0);
     }
 
+    // Only a row the list shows whole is hit: not one scrolled out past an edge, and not the
+    // one cut off at the bottom.
+    void hitsOnlyRowsShownWhole() {
+        FileListView view;
+        QStringList paths;
+        for (int i = 1; i <= 200; ++i)
+            paths.append(QStringLiteral("/videos/part%1.flv").arg(i));
+        view.items().add(paths);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const int rowHeight = view.visualRect(view.items().index(0, 0)).height();
+        view.resize(300, 10 * rowHeight + rowHeight / 2 + view.header()->height());
+        view.scrollTo(view.items().index(99, 0), QAbstractItemView::PositionAtTop);
+        QTRY_COMPARE(view.hitTest(QPoint(5, 0)), 100);
+        const QRect shown = view.viewport()->rect();
+        int whole = 100;
+        while (view.visualRect(view.items().index(whole, 0)).bottom() <= shown.bottom())
+            ++whole;
+        const QRect cut = view.visualRect(view.items().index(whole, 0));
+        QVERIFY2(cut.top() <= shown.bottom(), "the bottom row must be shown in part");
+        const int x = 5; // on the column
+
+        const std::pair<QPoint, int> cases[] = {
+            {{x, shown.top()}, 100},
+            {{x, shown.top() - 1}, 0},
+            {{x, shown.top() - rowHeight * 3}, 0},
+            {{x, cut.top() - 1}, whole},
+            {{x, cut.top()}, 0},
+            {{x, shown.bottom() + 1}, 0},
+            {{x, shown.bottom() + rowHeight * 3}, 0},
+            {{shown.left() - 1, shown.center().y()}, 0},
+            {{shown.right() + 1, shown.center().y()}, 0},
+        };
+        for (const auto& [point, row] : cases) {
+            QTest::qWait(0);
+            QVERIFY2(view.hitTest(point) == row,
+                     qPrintable(QStringLiteral("at (%1, %2): row %3, not %4")
+                                    .arg(point.x())
+                                    .arg(point.y())
+                                    .arg(view.hitTest(point))
+                                    .arg(row)));
+        }
+    }
+
     void longPathsScrollSideways() {
         FileListView view;
         view.items().setColumnHeader(QStringLiteral("FLV File(s)"));
