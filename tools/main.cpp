@@ -17,6 +17,7 @@
 #endif
 
 #include "flv/append.h"
+#include "flv/check.h"
 #include "flv/joiner.h"
 
 namespace {
@@ -56,6 +57,23 @@ private:
     int shown_ = -1;
 };
 
+// A line per input that can be joined on standard output; the first one that cannot, and why,
+// on the error output. Reads headers only and writes nothing.
+int checkInputs(const std::vector<std::string>& inputs, bool force,
+                const tl::flv::WarningSink& warn) {
+    const tl::flv::CheckResult result =
+        tl::flv::checkJoin({inputs.begin(), inputs.end()}, force, warn);
+    for (std::size_t i = 0; i < result.inputs.size(); ++i)
+        std::cout << tl::flv::quoted(inputs[i]) << ": " << tl::flv::describe(result.inputs[i])
+                  << '\n';
+    std::cout.flush();
+    if (!result.refused)
+        return 0;
+    std::cerr << kProgram << ": input " << *result.refused + 1
+              << " cannot be joined: " << result.reason << '\n';
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -71,13 +89,19 @@ int main(int argc, char** argv) {
                                 "Grow TARGET in place by the inputs (used by the merge script)")
                      ->type_name("TARGET");
     out->excludes(grow);
+    bool check = false;
+    app.add_flag("--check", check,
+                 "Only check that the inputs can be joined: reads their headers, writes nothing")
+        ->excludes(out)
+        ->excludes(grow);
     app.add_option("IN", inputs, "The FLV files to join, in order")->type_name("IN")->required();
     app.add_flag("--force", force, "Join inputs even when their codecs differ");
     app.add_flag("-q,--quiet", quiet, "Show neither progress nor warnings");
     app.set_version_flag("--version", std::string(kProgram) + " " + TESSELLINK_VERSION);
     app.footer("Examples:\n"
                "  tessellink-join -o joined.flv part1.flv part2.flv part3.flv\n"
-               "  tessellink-join --append running.flv next.flv");
+               "  tessellink-join --append running.flv next.flv\n"
+               "  tessellink-join --check part1.flv part2.flv part3.flv");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -86,15 +110,17 @@ int main(int argc, char** argv) {
         std::cerr << kProgram << ": " << e.what() << " (see --help)\n";
         return 2;
     }
+    const tl::flv::WarningSink warn = [quiet](const std::string& message) {
+        if (!quiet)
+            std::cerr << kProgram << ": warning: " << message << '\n';
+    };
+    if (check)
+        return checkInputs(inputs, force, warn);
     if (output.empty() && target.empty()) {
         std::cerr << kProgram << ": name the output with -o OUT (see --help)\n";
         return 2;
     }
 
-    const tl::flv::WarningSink warn = [quiet](const std::string& message) {
-        if (!quiet)
-            std::cerr << kProgram << ": warning: " << message << '\n';
-    };
     ProgressLine line(!quiet && isatty(fileno(stderr)));
     // Ctrl-C ends the run through the library's own failure path, which removes a half-written
     // output and puts a target grown in place back as it was.
