@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/program_run.h"
+
 #include <QPoint>
 #include <QString>
 
@@ -53,6 +55,10 @@ public:
     // The user's Desktop folder without a trailing separator, or the empty string when
     // the system cannot tell.
     virtual QString desktopLocation() = 0;
+
+    // Runs a helper program to its end and keeps what it printed (see RunProgram).
+    virtual ProgramOutput runProgram(const QString& program, const QStringList& arguments,
+                                     int timeoutMs) = 0;
 
     // Ends the process at once, without unwinding.
     virtual void endProcess() = 0;

@@ -108,6 +108,11 @@ QString QtPlatform::desktopLocation() {
         QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
 }
 
+ProgramOutput QtPlatform::runProgram(const QString& program, const QStringList& arguments,
+                                     int timeoutMs) {
+    return RunProgram(program, arguments, timeoutMs);
+}
+
 void QtPlatform::endProcess() {
     std::_Exit(EXIT_SUCCESS);
 }

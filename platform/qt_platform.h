@@ -17,6 +17,8 @@ public:
     void openFolder(const QString& path) override;
     QPoint cursorPos() override;
     QString desktopLocation() override;
+    ProgramOutput runProgram(const QString& program, const QStringList& arguments,
+                             int timeoutMs) override;
     void endProcess() override;
 };
 

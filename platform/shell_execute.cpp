@@ -76,7 +76,9 @@ void SetCommand(QProcess& process, const QString& path, Kind kind, const QString
 #endif
 }
 
-void SetWindow([[maybe_unused]] QProcess& process, [[maybe_unused]] int showCommand) {
+} // namespace
+
+void SetWindowStyle([[maybe_unused]] QProcess& process, [[maybe_unused]] int showCommand) {
 #if defined(Q_OS_WIN)
     process.setCreateProcessArgumentsModifier(
         [showCommand](QProcess::CreateProcessArguments* args) {
@@ -87,8 +89,6 @@ void SetWindow([[maybe_unused]] QProcess& process, [[maybe_unused]] int showComm
         });
 #endif
 }
-
-} // namespace
 
 ShellLaunch ShellExecuteOpen(const QString& file, const QString& parameters,
                              const QString& workingFolder, int showCommand) {
@@ -106,7 +106,7 @@ ShellLaunch ShellExecuteOpen(const QString& file, const QString& parameters,
     if (!workingFolder.isEmpty())
         process->setWorkingDirectory(workingFolder);
     SetCommand(*process, info.absoluteFilePath(), kind, parameters);
-    SetWindow(*process, showCommand);
+    SetWindowStyle(*process, showCommand);
     process->start();
     if (!process->waitForStarted(-1)) {
         // The file passed every test above, so what failed is the program itself, or for a

@@ -33,6 +33,10 @@ struct ShellLaunch {
     std::unique_ptr<QProcess> process;
 };
 
+// Gives the program that `process` starts the window look of `showCommand` (0 hidden, a console
+// program without a console window, to 6 minimised). Only Windows has such windows.
+void SetWindowStyle(QProcess& process, int showCommand);
+
 // Opens `file` as the shell does for the kinds of file the program starts: a program directly,
 // a script through its interpreter (the command interpreter for .bat and .cmd on Windows,
 // /bin/sh for .sh elsewhere). A name enclosed in double quotes is taken without them. The file

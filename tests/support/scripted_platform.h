@@ -25,6 +25,10 @@ public:
         QString caption;
         QString preset;
     };
+    struct ProgramRun {
+        QString program;
+        QStringList arguments;
+    };
     struct FolderRequest {
         QString prompt;
         QString startFolder;
@@ -38,6 +42,8 @@ public:
     std::deque<QString> folderAnswers;
     QPoint cursor;
     QString desktop = QStringLiteral("/home/user/Desktop");
+    // Answers a program run in place of the program; when unset, the program really runs.
+    std::function<ProgramOutput(const ProgramRun&)> onRunProgram;
     // Called while a message box is "open", before it returns.
     std::function<void(const Message&)> onMessage;
 
@@ -47,6 +53,7 @@ public:
     std::vector<OpenFileRequest> openRequests;
     std::vector<FolderRequest> folderRequests;
     QStringList openedFolders;
+    std::vector<ProgramRun> programRuns;
     int endProcessCalls = 0;
 
     MessageAnswer messageBox(const QString& text, const QString& caption,
@@ -58,6 +65,8 @@ public:
     void openFolder(const QString& path) override { openedFolders.append(path); }
     QPoint cursorPos() override { return cursor; }
     QString desktopLocation() override { return desktop; }
+    ProgramOutput runProgram(const QString& program, const QStringList& arguments,
+                             int timeoutMs) override;
     void endProcess() override { ++endProcessCalls; }
 
     // The texts of all message boxes shown so far.
