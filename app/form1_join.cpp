@@ -9,6 +9,7 @@
 #include "fsutil/file_ops.h"
 #include "fsutil/path.h"
 #include "join/join_messages.h"
+#include "join/list_check.h"
 #include "join/process_launcher.h"
 #include "join/working_files.h"
 
@@ -51,6 +52,8 @@ public:
         // Rows added from here on wait for the next run: the count read now fixes the passes,
         // the percentages and which pass is the last.
         trap_.step(114, [&] { count_ = form_.ListView1->items().count(); });
+        if (!checkList())
+            return showIdle();
         for (int pass = 1; pass <= count_; ++pass) {
             if (!runPass(pass))
                 return showIdle();
@@ -116,6 +119,29 @@ private:
         if (trap_.test(150, [&] { return pass < count_; }))
             trap_.step(152, [&] { RenameFile(files_.merged, files_.first); });
         return true;
+    }
+
+    // The joiner, when it is there, reads the files' headers first: a list it cannot join is
+    // refused at once, naming the row, instead of after copying every file above that row.
+    bool checkList() {
+        bool joinable = true;
+        trap_.step(114, [&] {
+            QStringList rows;
+            for (int row = 1; row <= count_; ++row)
+                rows.append(form_.ListView1->items().text(row));
+            // The list commands wait meanwhile, so the list checked is the list joined.
+            const int pointer = form_.mousePointer().value();
+            form_.mousePointer().set(MousePointer::kHourglass);
+            const ListCheck check = CheckList(form_.platform(), form_.applicationFolder(), rows);
+            form_.mousePointer().set(pointer);
+            for (int i = 0; i < check.details.size(); ++i)
+                form_.ListView1->items().setDetails(rows[i], check.details[i]);
+            if (check.refusedRow != 0) {
+                joinable = false;
+                say(RefusedRowMessage(check, rows[check.refusedRow - 1]));
+            }
+        });
+        return joinable;
     }
 
     // The copy is complete when CopyFileTo returns; a copy that did not arrive never will.
