@@ -3,9 +3,12 @@
 #include "filelist/file_list_view.h"
 #include "platform/runtime_error.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 
 using namespace tl;
 
@@ -155,6 +158,46 @@ private slots:
                                     .arg(view.hitTest(point))
                                     .arg(row)));
         }
+    }
+
+    // A row's tooltip is its full path, which the column may cut off, with what is known of
+    // the file below it; the list's own hint stays for the space below the rows.
+    void rowTooltipsShowTheFullPathAndDetails() {
+        FileListView view;
+        const QString a = QStringLiteral("/videos/") + QString(300, QLatin1Char('a')) +
+                          QStringLiteral("/end.flv");
+        const QString b = QStringLiteral("/videos/b.flv");
+        view.items().add(QStringList{a, b, a});
+        const auto tip = [&](int row) {
+            return view.items().data(view.items().index(row - 1, 0), Qt::ToolTipRole);
+        };
+        QCOMPARE(tip(1), QVariant(a));
+        QCOMPARE(tip(2), QVariant(b));
+
+        view.items().setDetails(a, QStringLiteral("video H.264 640x360, no audio, 0:00:10.000"));
+        const QVariant detailed(a + QStringLiteral("\nvideo H.264 640x360, no audio, 0:00:10.000"));
+        QCOMPARE(tip(1), detailed);
+        QCOMPARE(tip(3), detailed);
+        QCOMPARE(tip(2), QVariant(b));
+        view.items().setText(2, a); // the details belong to the file, wherever it moves
+        QCOMPARE(tip(2), detailed);
+
+        view.resize(300, 200);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const auto shownAt = [&](const QPoint& point) {
+            QHelpEvent event(QEvent::ToolTip, point, view.viewport()->mapToGlobal(point));
+            QCoreApplication::sendEvent(view.viewport(), &event);
+            const QString text = QToolTip::text();
+            QToolTip::hideText();
+            return text;
+        };
+        QCOMPARE(shownAt(view.visualRect(view.items().index(1, 0)).center()), detailed.toString());
+        QVERIFY(shownAt(QPoint(5, view.viewport()->height() - 5)).startsWith("Drag and drop"));
+
+        view.items().clear();
+        view.items().add(a);
+        QCOMPARE(tip(1), QVariant(a));
     }
 
     void longPathsScrollSideways() {
