@@ -2,15 +2,15 @@
 
 #include "app/app_icon.h"
 #include "app/appearance.h"
-#include "app/application_title.h"
 #include "app/desktop_folder.h"
-#include "app/error_trap.h"
 #include "app/push_button.h"
-#include "app/settings.h"
 #include "fsutil/exists.h"
 #include "fsutil/path.h"
 #include "platform/pictures.h"
 #include "samples/sample_list.h"
+#include "shell/application_title.h"
+#include "shell/error_trap.h"
+#include "shell/settings.h"
 
 #include <QCloseEvent>
 #include <QtMath>

@@ -1,10 +1,10 @@
 // Editing the list (Move Up, Move Down, Clear List, Delete, double-click), dragging rows
 // with the mouse, and the window's pointer rules.
-#include "app/error_trap.h"
 #include "app/form1.h"
 #include "app/mouse_move_hook.h"
 #include "fsutil/path.h"
 #include "platform/pictures.h"
+#include "shell/error_trap.h"
 
 namespace tl {
 

@@ -1,15 +1,15 @@
 // The ways of filling the list: the open-file dialog, every file of a folder tree, drops
 // from the file manager and the sample files.
-#include "app/application_title.h"
-#include "app/error_trap.h"
 #include "app/form1.h"
-#include "app/settings.h"
 #include "filelist/add_folder_tree.h"
 #include "filelist/browse_for_folder.h"
 #include "fsutil/exists.h"
 #include "fsutil/path.h"
 #include "platform/dropped_files.h"
 #include "samples/load_sample_files.h"
+#include "shell/application_title.h"
+#include "shell/error_trap.h"
+#include "shell/settings.h"
 
 namespace tl {
 

@@ -1,8 +1,5 @@
 // "Start Joining" and the choice of the output folder.
-#include "app/application_title.h"
-#include "app/error_trap.h"
 #include "app/form1.h"
-#include "app/settings.h"
 #include "filelist/browse_for_folder.h"
 #include "fsutil/event_loop.h"
 #include "fsutil/exists.h"
@@ -12,6 +9,9 @@
 #include "join/list_check.h"
 #include "join/process_launcher.h"
 #include "join/working_files.h"
+#include "shell/application_title.h"
+#include "shell/error_trap.h"
+#include "shell/settings.h"
 
 #include <QtMath>
 

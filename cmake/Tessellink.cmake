@@ -12,6 +12,23 @@ function(tessellink_warnings target)
                            -Wnon-virtual-dtor -Wcast-align -Wformat=2 -Werror)
 endfunction()
 
+# Makes TARGET's folder includable, as "<folder>/name.h", by TARGET and by what links it, and by
+# nothing else: the folder is linked into an include root of TARGET's own in the build tree. An
+# include that runs up the layers, to a library the includer does not link, then fails to
+# compile. With the whole source tree as everyone's include root it would compile unnoticed.
+function(tessellink_include_root target)
+    file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    set(root ${CMAKE_BINARY_DIR}/include/${target})
+    get_filename_component(parent ${root}/${folder} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${folder} SYMBOLIC RESULT failure)
+    if(failure)
+        message(FATAL_ERROR "Cannot link ${folder} into ${root} (${failure}); the build "
+                            "needs symbolic links in its build folder.")
+    endif()
+    target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${root}>)
+endfunction()
+
 # Copies FILE into the application folder as DEST (a path relative to that folder).
 # configure_file re-copies whenever the source changes.
 function(tessellink_app_file file dest)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/error_trap.h"
 #include "filelist/file_list_model.h"
 #include "platform/platform.h"
+#include "shell/error_trap.h"
 
 #include <QString>
 

@@ -1,12 +1,12 @@
 #include "filelist/folder_walk.h"
 
-#include "app/error_trap.h"
 #include "filelist/unsafe_characters.h"
 #include "fsutil/event_loop.h"
 #include "fsutil/exists.h"
 #include "fsutil/path.h"
 #include "platform/file_attributes.h"
 #include "platform/folder_listing.h"
+#include "shell/error_trap.h"
 
 #include <QDir>
 #include <QFileInfo>

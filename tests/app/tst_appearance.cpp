@@ -3,7 +3,7 @@
 // pointer pictures that ship beside the program.
 #include "app/appearance.h"
 #include "platform/pictures.h"
-#include "tests/app/shown_form.h"
+#include "shown_form.h"
 
 #include <QApplication>
 #include <QRegularExpression>

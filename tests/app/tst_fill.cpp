@@ -1,13 +1,13 @@
 // Filling the list from the window: the open-file dialog's result shapes, "Add All FLV
 // Files In Folder" with its prompt, settings and busy pointer, drops from the file
 // manager, and the sample files.
-#include "app/application_title.h"
-#include "app/error_report.h"
 #include "app/form1.h"
-#include "app/settings.h"
 #include "fsutil/path.h"
 #include "platform/runtime_error.h"
 #include "samples/sample_list.h"
+#include "shell/application_title.h"
+#include "shell/error_report.h"
+#include "shell/settings.h"
 #include "tests/support/scripted_platform.h"
 #include "tests/support/settings_store.h"
 

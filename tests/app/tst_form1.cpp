@@ -1,10 +1,10 @@
 // The window and its start-up: controls and captions, the start-up steps and what a first
 // start stores, and the failures start-up reports and survives.
-#include "app/application_title.h"
-#include "app/error_report.h"
 #include "app/form1.h"
-#include "app/settings.h"
 #include "samples/sample_list.h"
+#include "shell/application_title.h"
+#include "shell/error_report.h"
+#include "shell/settings.h"
 #include "tests/support/scripted_platform.h"
 #include "tests/support/settings_store.h"
 

@@ -3,7 +3,7 @@
 // the mouse, with its exchanges, its stale drag row and its scrolling near the screen's
 // edges.
 #include "platform/pictures.h"
-#include "tests/app/shown_form.h"
+#include "shown_form.h"
 
 #include <QApplication>
 #include <QHeaderView>

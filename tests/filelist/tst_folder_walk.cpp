@@ -1,11 +1,11 @@
 // The folder walk and the file listing that "Add All FLV Files In Folder" and drops rest
 // on: breadth-first order, the folders left out, the silent removal of unreadable ones,
 // wildcard matching, and the names the walk keeps away from.
-#include "app/error_report.h"
 #include "filelist/folder_files.h"
 #include "filelist/folder_walk.h"
 #include "filelist/unsafe_characters.h"
 #include "fsutil/path.h"
+#include "shell/error_report.h"
 #include "tests/support/scripted_platform.h"
 #include "tests/support/without_root_rights.h"
 

@@ -1,12 +1,12 @@
 // "Start Joining" and "..." on the window, with merge scripts written by the tests: the run's
 // order of work, its messages and progress, what it leaves behind, its guards, and how it ends
 // when a file it needs never arrives.
-#include "app/application_title.h"
 #include "app/form1.h"
-#include "app/settings.h"
 #include "fsutil/path.h"
 #include "platform/program_run.h"
 #include "platform/shell_execute.h"
+#include "shell/application_title.h"
+#include "shell/settings.h"
 #include "tests/support/scripted_platform.h"
 #include "tests/support/settings_store.h"
 

@@ -1,6 +1,6 @@
-#include "app/error_trap.h"
+#include "shell/error_trap.h"
 
-#include "app/error_report.h"
+#include "shell/error_report.h"
 
 namespace tl {
 

@@ -1,7 +1,7 @@
 // The settings store: defaults for missing keys only, exact round trips, and a failed
 // write that leaves stored values alone.
-#include "app/settings.h"
 #include "platform/runtime_error.h"
+#include "shell/settings.h"
 #include "tests/support/settings_store.h"
 
 #include <QDir>

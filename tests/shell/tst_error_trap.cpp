@@ -1,7 +1,7 @@
 // The error report's exact text and the numbered-step trap: every failure is reported
 // with its step's line, and the handler carries on.
-#include "app/error_report.h"
-#include "app/error_trap.h"
+#include "shell/error_report.h"
+#include "shell/error_trap.h"
 #include "tests/support/scripted_platform.h"
 
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "app/error_report.h"
+#include "shell/error_report.h"
 
 namespace tl {
 

@@ -1,6 +1,6 @@
 // The application title: the product name loses its last word, and more words while it
 // is longer than 40 characters.
-#include "app/application_title.h"
+#include "shell/application_title.h"
 
 #include <QTest>
 
