@@ -2,6 +2,7 @@
 
 #include "app/progress_bar.h"
 #include "filelist/file_list_view.h"
+#include "join/process_launcher.h"
 #include "platform/mouse_pointer.h"
 #include "platform/platform.h"
 
@@ -82,6 +83,9 @@ protected:
 private:
     void createControls();
     void connectJoin();
+    // Escape and closing the window during a run: asks "Stop joining?" and on Yes stops the
+    // run. Returns true when the run is being stopped.
+    bool QueryStopJoining();
     void connectEdit();
     void connectFill();
     void Text1_Change();
@@ -94,7 +98,10 @@ private:
     QString applicationFolder_;
     MousePointer mousePointer_;
 
-    bool JoinRunning = false; // refuses a second "Start Joining" while a run goes on
+    bool JoinRunning = false;        // refuses a second "Start Joining" while a run goes on
+    StopSignal* joinStop_ = nullptr; // the running run's, while there is one
+    bool askingToStop_ = false;
+    bool closeAfterJoin_ = false; // the window was closed during the run
     // True from a button press in the list until the next release there.
     bool dragFlag_ = false;
     // The row that holds the dragged file; goes stale when that row leaves the list.

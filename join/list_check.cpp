@@ -69,17 +69,23 @@ ListCheck CheckList(Platform& platform, const QString& applicationFolder, const 
     if (check.refusedRow > rows.size() || check.details.size() != answered ||
         check.details.contains(QString()) || (output.exitCode == kRefused && check.refusedRow == 0))
         return {};
-    // The window has no way to join differing codecs anyway.
+    // In the words of the list: the files by name as the other messages quote them, and no
+    // option the window does not have.
     const qsizetype hint = check.reason.indexOf(QLatin1String("; use --force"));
     if (hint >= 0)
         check.reason.truncate(hint);
+    for (const QString& row : rows)
+        check.reason.replace(QLatin1Char('\'') + row + QLatin1Char('\''),
+                             QLatin1Char('"') + FileNameOf(row) + QLatin1Char('"'));
+    if (!check.reason.isEmpty())
+        check.reason[0] = check.reason[0].toUpper();
     return check;
 }
 
 QString RefusedRowMessage(const ListCheck& check, const QString& path) {
-    return QStringLiteral("Row %1 (%2) cannot be joined: %3. Nothing was copied.")
+    return QStringLiteral("Cannot join row %1, \"%2\".\r\r%3.\r\rNothing was copied.")
         .arg(check.refusedRow)
-        .arg(FileNameOf(path), check.reason);
+        .arg(path, check.reason);
 }
 
 } // namespace tl
