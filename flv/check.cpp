@@ -10,7 +10,7 @@ namespace tl::flv {
 namespace {
 
 SpliceOptions planning(bool force, const WarningSink& warn) {
-    return {force, warn, [](std::uint64_t) {}, SpliceOptions::kScanWindow};
+    return {force, warn};
 }
 
 // The input on its own: the joined file only knows the codecs and picture size in force, not
@@ -21,9 +21,9 @@ InputSummary summarize(const std::filesystem::path& input) {
     InputSummary summary;
     summary.video = state.video.present() ? state.video.codec : kNoCodec;
     summary.audio = state.audio.present() ? state.audio.codec : kNoCodec;
-    summary.pictureSize = state.pictureSize;
+    summary.pictureSize = state.facts.pictureSize;
     if (!summary.pictureSize && state.userMetadata) {
-        // Codecs other than H.264 have their picture size read from the file's own metadata.
+        // A stream whose headers do not tell its picture size may still have it in metadata.
         const amf0::Value* width = state.userMetadata->find("width");
         const amf0::Value* height = state.userMetadata->find("height");
         if (width && height && width->type == amf0::Type::Number &&
