@@ -19,14 +19,17 @@ constexpr gid_t kNogroup = 65534;
 WithoutRootRights::WithoutRootRights() {
     if (::geteuid() != 0)
         return;
-    // The group first: once the user is not root, it may not change its group any more.
-    if (::setegid(kNogroup) != 0 || ::seteuid(kNobody) != 0)
+    // The group first: once the user is not root, it may not change its group any more. The
+    // real ids change too, so programs the test starts run as that user as well: a shell
+    // whose real and effective ids differ takes the real one, root, back. The saved ids stay
+    // root, which lets the destructor return.
+    if (::setresgid(kNogroup, kNogroup, 0) != 0 || ::setresuid(kNobody, kNobody, 0) != 0)
         std::abort(); // a test that went on as root would pass for the wrong reason
     dropped_ = true;
 }
 
 WithoutRootRights::~WithoutRootRights() {
-    if (dropped_ && (::seteuid(0) != 0 || ::setegid(0) != 0))
+    if (dropped_ && (::setresuid(0, 0, 0) != 0 || ::setresgid(0, 0, 0) != 0))
         std::abort();
 }
 

@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         join({input, input}, output, options);
         AppendOptions small;
         small.minimumRoom = 64;
-        append(output, input, small);
+        append(output, {input}, small);
         readEveryTag(output);
     } catch (const Error&) {
     }
