@@ -91,7 +91,9 @@ void Form1::Form_Load() {
     if (trap.test(104, [&] { return PathExists(handCursor); }))
         trap.step(106, [&] { mousePointer_.setIcon(LoadPointerFile(handCursor)); });
     if (trap.test(108, [] { return settings::Read(QStringLiteral("Snapshot"), {}).isEmpty(); }))
-        trap.step(108, [&] { RecordSampleFiles(applicationFolder_); });
+        trap.step(108, [&] {
+            RecordSampleFiles(applicationFolder_, [this] { platform_.yieldToEventLoop(); });
+        });
     trap.step(126, [&] { setWindowTitle(QLatin1String(kProductName)); });
     trap.step(126, [&] { setWindowIcon(AppIcon()); });
     trap.step(126, [] { SetApplicationTitle(); });

@@ -1,7 +1,6 @@
 // "Start Joining" and the choice of the output folder.
 #include "app/form1.h"
 #include "filelist/browse_for_folder.h"
-#include "fsutil/event_loop.h"
 #include "fsutil/exists.h"
 #include "fsutil/file_ops.h"
 #include "fsutil/path.h"
@@ -42,8 +41,8 @@ public:
             trap_.step(168, [&] { say(QLatin1String(kNoOutputFolderMessage)); });
             return;
         }
-        trap_.step(108, [&] { RemoveFile(files_.marker); });
-        trap_.step(110, [&] { RemoveFile(files_.merged); });
+        trap_.step(108, [&] { RemoveFile(files_.marker, yield_); });
+        trap_.step(110, [&] { RemoveFile(files_.merged, yield_); });
         trap_.step(112, [&] {
             outputPath_ = RemoveDoubleBackslashes(form_.Text1->text() + kPathSeparator +
                                                   QLatin1String("joined.flv"));
@@ -79,7 +78,7 @@ private:
         trap_.step(120, [&] {
             form_.ProgressBar1->setCaption(QLatin1String("Processing: ") + FileNameOf(input));
         });
-        trap_.step(122, [] { YieldToEventLoop(); });
+        trap_.step(122, [&] { yield_(); });
         if (trap_.test(124, [&] { return pass == 1; })) {
             if (!placeCopy(126, input, files_.first))
                 return false;
@@ -91,9 +90,9 @@ private:
     }
 
     bool mergeNext(int pass, const QString& input) {
-        trap_.step(132, [&] { RemoveFile(files_.merged); });
+        trap_.step(132, [&] { RemoveFile(files_.merged, yield_); });
         // The script's sign of success must be its own from this pass, not left from the last.
-        trap_.step(132, [&] { RemoveFile(files_.marker); });
+        trap_.step(132, [&] { RemoveFile(files_.marker, yield_); });
         if (!placeCopy(134, input, files_.second))
             return false;
 
@@ -111,8 +110,8 @@ private:
             say(MergeFailedMessage(files_.script, input, script));
             return false;
         }
-        trap_.step(146, [&] { RemoveFile(files_.first); });
-        trap_.step(148, [&] { RemoveFile(files_.second); });
+        trap_.step(146, [&] { RemoveFile(files_.first, yield_); });
+        trap_.step(148, [&] { RemoveFile(files_.second, yield_); });
         if (trap_.test(150, [&] { return pass < count_; }))
             trap_.step(152, [&] { RenameFile(files_.merged, files_.first); });
         return true;
@@ -139,6 +138,7 @@ private:
 
     Form1& form_;
     ErrorTrap& trap_;
+    const Yield yield_ = [this] { form_.platform().yieldToEventLoop(); };
     const WorkingFiles files_;
     QString outputPath_;
     int count_ = 0;

@@ -1,6 +1,5 @@
 #include "fsutil/file_ops.h"
 
-#include "fsutil/event_loop.h"
 #include "fsutil/exists.h"
 #include "fsutil/path.h"
 #include "platform/file_copy.h"
@@ -86,8 +85,8 @@ bool CopyFileTo(const QString& source, const QString& destination, CopyDurabilit
                                                 : CopyReplacingCached(from, to);
 }
 
-void RemoveFile(const QString& path) {
-    YieldToEventLoop();
+void RemoveFile(const QString& path, const Yield& yield) {
+    yield();
     QFile file(path);
     if (file.remove())
         return;

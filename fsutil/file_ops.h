@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fsutil/event_loop.h"
+
 #include <QString>
 
 namespace tl {
@@ -27,8 +29,8 @@ enum class CopyDurability {
 bool CopyFileTo(const QString& source, const QString& destination,
                 CopyDurability durability = CopyDurability::OnDisk);
 
-// Yields to the event loop once, then deletes the file, read-only or not. A missing file, or one
-// that cannot be deleted, is left as it is.
-void RemoveFile(const QString& path);
+// Yields once, then deletes the file, read-only or not. A missing file, or one that cannot be
+// deleted, is left as it is.
+void RemoveFile(const QString& path, const Yield& yield);
 
 } // namespace tl

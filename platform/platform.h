@@ -56,6 +56,11 @@ public:
 
     // Ends the process at once, without unwinding.
     virtual void endProcess() = 0;
+
+    // One turn of the event loop: pending events (repaints, clicks) are handled, so other
+    // handlers may run inside the caller. Long operations take it from here, or as a Yield
+    // from the window, so that below the window they run without an event loop of their own.
+    virtual void yieldToEventLoop() = 0;
 };
 
 } // namespace tl

@@ -18,6 +18,7 @@ public:
     QPoint cursorPos() override;
     QString desktopLocation() override;
     void endProcess() override;
+    void yieldToEventLoop() override;
 };
 
 } // namespace tl

@@ -105,9 +105,9 @@ private slots:
         QCOMPARE(form.Text1->text(), QStringLiteral("/home/user/Desktop/"));
         QCOMPARE(settings::Read(QStringLiteral("Text1"), QString()),
                  QStringLiteral("/home/user/Desktop/"));
-        QCOMPARE(
-            UnscrambleText(settings::Read(QStringLiteral("Snapshot"), QString()), SampleListKey()),
-            appPath(QStringLiteral("Samples/a.flv")));
+        QCOMPARE(UnscrambleText(settings::Read(QStringLiteral("Snapshot"), QString()),
+                                SampleListKey(), [] {}),
+                 appPath(QStringLiteral("Samples/a.flv")));
         QCOMPARE(test::StoredSettingKeys(), (QStringList{QStringLiteral("Tessellink/Snapshot"),
                                                          QStringLiteral("Tessellink/Text1")}));
         QCOMPARE(form.windowTitle(), QStringLiteral("Tessellink"));

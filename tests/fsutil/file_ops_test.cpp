@@ -3,11 +3,9 @@
 #include "fsutil/path.h"
 #include "temp_folder.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMetaObject>
 #include <QString>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -32,41 +30,35 @@ bool RunningAsRoot() {
 #endif
 }
 
+// These tests run without an event loop: nothing needs to happen during a yield.
+const Yield kNoTurn = [] {};
+
 using RemoveFileTests = test::TempFolder;
 
 TEST_F(RemoveFileTests, DeletesFilesReadOnlyOrNot) {
     Write(Path(u"plain.flv"_s), "p");
     Write(Path(u"readonly.flv"_s), "r");
     ASSERT_TRUE(QFile::setPermissions(Path(u"readonly.flv"_s), QFile::ReadOwner));
-    RemoveFile(Path(u"plain.flv"_s));
-    RemoveFile(Path(u"readonly.flv"_s));
+    RemoveFile(Path(u"plain.flv"_s), kNoTurn);
+    RemoveFile(Path(u"readonly.flv"_s), kNoTurn);
     EXPECT_EQ(Entries(), QStringList());
 }
 
 TEST_F(RemoveFileTests, LeavesMissingFilesAndFoldersAlone) {
     MakeFolder(u"sub"_s);
     const QFile::Permissions folderPermissions = QFileInfo(Path(u"sub"_s)).permissions();
-    RemoveFile(Path(u"missing.flv"_s));
-    RemoveFile(Path(u"sub"_s));
+    RemoveFile(Path(u"missing.flv"_s), kNoTurn);
+    RemoveFile(Path(u"sub"_s), kNoTurn);
     EXPECT_EQ(Entries(), QStringList{u"sub"_s});
     EXPECT_EQ(QFileInfo(Path(u"sub"_s)).permissions(), folderPermissions);
 }
 
-TEST_F(RemoveFileTests, LetsPendingEventsRunBeforeDeleting) {
+TEST_F(RemoveFileTests, YieldsOnceBeforeDeleting) {
     const QString path = Path(u"a.flv"_s);
     Write(path, "a");
-    bool ran = false;
-    bool existedWhenRun = false;
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [&] {
-            ran = true;
-            existedWhenRun = FileExists(path);
-        },
-        Qt::QueuedConnection);
-    RemoveFile(path);
-    EXPECT_TRUE(ran);
-    EXPECT_TRUE(existedWhenRun);
+    std::vector<bool> existedAtYield;
+    RemoveFile(path, [&] { existedAtYield.push_back(FileExists(path)); });
+    EXPECT_EQ(existedAtYield, std::vector<bool>{true});
     EXPECT_FALSE(FileExists(path));
 }
 
@@ -91,7 +83,7 @@ const CopyDurability kDurabilities[] = {CopyDurability::OnDisk, CopyDurability::
 TEST_F(CopyFileToTests, CopiesIntoAnExistingFolder) {
     for (const CopyDurability durability : kDurabilities) {
         SCOPED_TRACE(static_cast<int>(durability));
-        RemoveFile(Destination());
+        RemoveFile(Destination(), kNoTurn);
         EXPECT_TRUE(CopyFileTo(Source(), Destination(), durability));
         EXPECT_EQ(Read(Destination()), content_);
         EXPECT_EQ(Entries(u"out"_s), QStringList{u"b.flv"_s});
@@ -121,7 +113,7 @@ TEST_F(CopyFileToTests, PermissionsAreThoseOfANewFileOrOfTheReplacedOne) {
     ASSERT_TRUE(QFile::setPermissions(kept, narrow));
     for (const CopyDurability durability : kDurabilities) {
         SCOPED_TRACE(static_cast<int>(durability));
-        RemoveFile(Destination());
+        RemoveFile(Destination(), kNoTurn);
         ASSERT_TRUE(CopyFileTo(Source(), Destination(), durability));
         EXPECT_EQ(QFileInfo(Destination()).permissions(), usual);
         ASSERT_TRUE(CopyFileTo(Source(), kept, durability));

@@ -1,5 +1,7 @@
 #include "tests/support/scripted_platform.h"
 
+#include <QCoreApplication>
+
 namespace tl::test {
 
 namespace {
@@ -45,6 +47,10 @@ QStringList ScriptedPlatform::messageTexts() const {
     for (const Message& message : messages)
         texts.append(message.text);
     return texts;
+}
+
+void ScriptedPlatform::yieldToEventLoop() {
+    QCoreApplication::processEvents();
 }
 
 } // namespace tl::test

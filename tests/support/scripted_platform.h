@@ -59,6 +59,8 @@ public:
     QPoint cursorPos() override { return cursor; }
     QString desktopLocation() override { return desktop; }
     void endProcess() override { ++endProcessCalls; }
+    // The window under test is real, and so is its event loop.
+    void yieldToEventLoop() override;
 
     // The texts of all message boxes shown so far.
     QStringList messageTexts() const;
