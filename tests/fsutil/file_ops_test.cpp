@@ -2,6 +2,7 @@
 #include "fsutil/file_ops.h"
 #include "fsutil/path.h"
 #include "temp_folder.h"
+#include "tests/support/without_root_rights.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,21 +15,12 @@
 #if defined(Q_OS_UNIX)
 #include <csignal>
 #include <sys/resource.h>
-#include <unistd.h>
 #endif
 
 namespace tl {
 namespace {
 
 using namespace Qt::StringLiterals;
-
-bool RunningAsRoot() {
-#if defined(Q_OS_UNIX)
-    return ::geteuid() == 0;
-#else
-    return false;
-#endif
-}
 
 // These tests run without an event loop: nothing needs to happen during a yield.
 const Yield kNoTurn = [] {};
@@ -128,14 +120,14 @@ TEST_F(CopyFileToTests, CleansDoubledSeparatorsInBothPaths) {
     const QString doubled = QString(2, kPathSeparator);
     const QString source = Path(u""_s) + kPathSeparator + u"a.flv"_s;
     const QString destination = Path(u"out"_s) + doubled + u"b.flv"_s;
-    CopyFileTo(source, destination);
+    EXPECT_TRUE(CopyFileTo(source, destination));
     EXPECT_EQ(Read(Destination()), content_);
 }
 
 TEST_F(CopyFileToTests, CopyOntoItselfKeepsTheFile) {
     for (const CopyDurability durability : kDurabilities) {
         SCOPED_TRACE(static_cast<int>(durability));
-        CopyFileTo(Source(), Source(), durability);
+        EXPECT_TRUE(CopyFileTo(Source(), Source(), durability));
         EXPECT_EQ(Read(Source()), content_);
         EXPECT_EQ(Entries(), (QStringList{u"a.flv"_s, u"out"_s}));
     }
@@ -208,13 +200,25 @@ TEST_F(CopyFileToTests, FailedWriteKeepsTheOldDestinationAndLeavesNothingBehind)
 }
 #endif
 
+// Only the read-only flag may stop the copy: the folders are open to everybody, so a copy that
+// ignored the flag would replace the file by renaming over it. Root would write the file anyway,
+// so the copy runs as an ordinary user.
 TEST_F(CopyFileToTests, ReadOnlyDestinationStays) {
-    if (RunningAsRoot())
-        GTEST_SKIP() << "root may write any file: a read-only flag cannot stop it";
+    const QFile::Permissions everybody = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                         QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                         QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(Path(u""_s), everybody));
+    ASSERT_TRUE(QFile::setPermissions(Path(u"out"_s), everybody));
+    ASSERT_TRUE(QFile::setPermissions(Source(), QFile::ReadOwner | QFile::ReadOther));
     Write(Destination(), "old");
-    ASSERT_TRUE(QFile::setPermissions(Destination(), QFile::ReadOwner));
-    for (const CopyDurability durability : kDurabilities)
-        EXPECT_FALSE(CopyFileTo(Source(), Destination(), durability));
+    ASSERT_TRUE(QFile::setPermissions(Destination(), QFile::ReadOwner | QFile::ReadOther));
+    std::vector<bool> copied;
+    {
+        test::WithoutRootRights nobody;
+        for (const CopyDurability durability : kDurabilities)
+            copied.push_back(CopyFileTo(Source(), Destination(), durability));
+    }
+    EXPECT_EQ(copied, (std::vector<bool>{false, false}));
     EXPECT_EQ(Read(Destination()), "old");
     EXPECT_EQ(Entries(u"out"_s), QStringList{u"b.flv"_s});
 }
@@ -230,7 +234,7 @@ TEST_F(CopyFileToTests, OddCharactersInNamesAreKept) {
         const QString source = Path(name);
         const QString destination = Path(u"-odd 'folder' ü"_s) + kPathSeparator + name;
         Write(source, name.toUtf8());
-        CopyFileTo(source, destination);
+        EXPECT_TRUE(CopyFileTo(source, destination));
         EXPECT_EQ(Read(destination), name.toUtf8());
     }
     EXPECT_EQ(Entries(u"-odd 'folder' ü"_s).size(), names.size());

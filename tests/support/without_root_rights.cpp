@@ -19,14 +19,16 @@ constexpr gid_t kNogroup = 65534;
 WithoutRootRights::WithoutRootRights() {
     if (::geteuid() != 0)
         return;
-    // The group first: once the user is not root, it may not change its group any more.
-    if (::setegid(kNogroup) != 0 || ::seteuid(kNobody) != 0)
+    // The real ids change too: access(), and with it QFileInfo::isWritable(), asks about the
+    // real user. Root stays the saved one, so the destructor may take it back. The group
+    // first: once the user is not root, it may not change its group any more.
+    if (::setresgid(kNogroup, kNogroup, 0) != 0 || ::setresuid(kNobody, kNobody, 0) != 0)
         std::abort(); // a test that went on as root would pass for the wrong reason
     dropped_ = true;
 }
 
 WithoutRootRights::~WithoutRootRights() {
-    if (dropped_ && (::seteuid(0) != 0 || ::setegid(0) != 0))
+    if (dropped_ && (::setresuid(0, 0, 0) != 0 || ::setresgid(0, 0, 0) != 0))
         std::abort();
 }
 
