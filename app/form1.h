@@ -15,6 +15,9 @@ class QMimeData;
 
 namespace tl {
 
+// The location text that the error report gives for a failure in one of the window's handlers.
+QString HandlerLocation(const char* handler);
+
 // The program's one window. The controls keep the names the rest of the program knows
 // them by; each user action is one handler named after its control and event.
 class Form1 : public QWidget {
@@ -94,7 +97,9 @@ private:
     QString applicationFolder_;
     MousePointer mousePointer_;
 
-    bool JoinRunning = false; // refuses a second "Start Joining" while a run goes on
+    // Refuses a second "Start Joining" while a run goes on. It keeps the name the join engine
+    // is known by everywhere it is described, hence unlike the members around it.
+    bool JoinRunning = false;
     // True from a button press in the list until the next release there.
     bool dragFlag_ = false;
     // The row that holds the dragged file; goes stale when that row leaves the list.

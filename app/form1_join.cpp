@@ -16,9 +16,8 @@
 namespace tl {
 namespace {
 
-const QString kJoinLocation = QStringLiteral("in Clipcat2021/08/31.Form1.PushButton2_Click ");
-const QString kOutputFolderLocation =
-    QStringLiteral("in Clipcat2021/08/31.Form1.PushButton3_Click ");
+const QString kJoinLocation = HandlerLocation("PushButton2_Click");
+const QString kOutputFolderLocation = HandlerLocation("PushButton3_Click");
 const QString kIdleCaption = QStringLiteral("Progress Bar");
 
 // One run of "Start Joining", from the checks to one of its ends; each step carries the line

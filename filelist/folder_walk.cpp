@@ -87,7 +87,8 @@ void GetSubDirectories2016(Platform& platform, FolderQueue& folders, bool recurs
                 }
             }
         } catch (const std::exception&) {
-            // Anything else costs only the rest of this entry.
+            // Silent too, as every failure from the first listing on: anything else costs only
+            // the rest of this entry.
         }
     }
 
