@@ -9,10 +9,12 @@ from dataclasses import dataclass, field
 
 HEADER_SIZE = 9
 TAG_HEADER_SIZE = 11
-VIDEO, SCRIPT = 9, 18
+AUDIO, VIDEO, SCRIPT = 8, 9, 18
 
 # Video codec ids whose body starts with a packet type byte; type 0 is the sequence header.
 AVC, HEVC = 7, 12
+# The sound format whose body does the same.
+AAC = 10
 
 
 @dataclass
@@ -27,6 +29,14 @@ class Tag:
     def is_keyframe(self):
         """A video tag marked as a keyframe; AVC and HEVC sequence headers are marked so too."""
         return self.kind == VIDEO and bool(self.body) and self.body[0] >> 4 == 1
+
+    def is_sequence_header(self):
+        """The decoder configuration of an AVC or HEVC video or an AAC audio stream."""
+        if len(self.body) < 2 or self.body[1] != 0:
+            return False
+        if self.kind == VIDEO:
+            return self.body[0] & 0x0F in (AVC, HEVC)
+        return self.kind == AUDIO and self.body[0] >> 4 == AAC
 
     def is_coded_keyframe(self):
         """A keyframe that holds a picture, not a sequence header or an end marker."""
