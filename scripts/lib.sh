@@ -32,13 +32,18 @@ ensure_packages() {
         "${missing[@]}"
 }
 
-# configure_and_build BUILD_DIR BUILD_TYPE [extra cmake args...]
-configure_and_build() {
+# configure BUILD_DIR BUILD_TYPE [extra cmake args...]
+configure() {
     local dir=$1 type=$2
     shift 2
     local launcher=()
     # ccache, where installed, lets a second build folder or a fresh clone reuse earlier compiles.
     command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
     cmake -S "$repo_root" -B "$repo_root/$dir" -DCMAKE_BUILD_TYPE="$type" "${launcher[@]}" "$@" >/dev/null
-    cmake --build "$repo_root/$dir" --parallel "$(nproc)"
+}
+
+# configure_and_build BUILD_DIR BUILD_TYPE [extra cmake args...]
+configure_and_build() {
+    configure "$@"
+    cmake --build "$repo_root/$1" --parallel "$(nproc)"
 }
