@@ -122,7 +122,15 @@ void Form1::Text1_Change() {
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
-    // Every setting is already stored; a join in progress is abandoned where it stands.
+    // A run in progress is stopped first, so that it leaves nothing behind; the window then
+    // closes once the run has ended.
+    if (joinStop_) {
+        event->ignore();
+        if (QueryStopJoining())
+            closeAfterJoin_ = true;
+        return;
+    }
+    // Every setting is already stored.
     event->accept();
     platform_.endProcess();
 }

@@ -2,6 +2,7 @@
 
 #include "app/progress_bar.h"
 #include "filelist/file_list_view.h"
+#include "join/process_launcher.h"
 #include "platform/mouse_pointer.h"
 #include "platform/platform.h"
 
@@ -85,6 +86,9 @@ protected:
 private:
     void createControls();
     void connectJoin();
+    // Escape and closing the window during a run: asks "Stop joining?" and on Yes stops the
+    // run. Returns true when the run is being stopped.
+    bool QueryStopJoining();
     void connectEdit();
     void connectFill();
     void Text1_Change();
@@ -100,6 +104,9 @@ private:
     // Refuses a second "Start Joining" while a run goes on. It keeps the name the join engine
     // is known by everywhere it is described, hence unlike the members around it.
     bool JoinRunning = false;
+    StopSignal* joinStop_ = nullptr; // the running run's, while there is one
+    bool askingToStop_ = false;
+    bool closeAfterJoin_ = false; // the window was closed during the run
     // True from a button press in the list until the next release there.
     bool dragFlag_ = false;
     // The row that holds the dragged file; goes stale when that row leaves the list.

@@ -75,6 +75,27 @@ bool CopyFileTo(const QString& source, const QString& destination, CopyDurabilit
     return CopyReplacing(from, to, durability);
 }
 
+bool MoveFileTo(const QString& source, const QString& destination) {
+    const QFileInfo existing(destination);
+    if (!FileExists(source) || !FolderExists(FolderOf(destination)) ||
+        (existing.exists() && (!existing.isFile() || !existing.isWritable())))
+        return false;
+    // A replaced file keeps its permissions, as with a copy.
+    if (existing.exists() && !QFile::setPermissions(source, existing.permissions()))
+        return false;
+    std::error_code error;
+    std::filesystem::rename(QFile(source).filesystemFileName(),
+                            QFile(destination).filesystemFileName(), error);
+    if (!error)
+        return true;
+    // Most often the two lie on different file systems; a copy works whatever the reason was.
+    if (!CopyFileTo(source, destination, CopyDurability::Cached))
+        return false;
+    // The move is one step for its caller: no turn of the event loop in its middle.
+    RemoveFile(source, [] {});
+    return true;
+}
+
 void RemoveFile(const QString& path, const Yield& yield) {
     yield();
     QFile file(path);

@@ -29,6 +29,13 @@ enum class CopyDurability {
 bool CopyFileTo(const QString& source, const QString& destination,
                 CopyDurability durability = CopyDurability::OnDisk);
 
+// Gives `source` the place of `destination`, replacing an existing file there under the same
+// rules as CopyFileTo: a rename where both lie on one file system, otherwise a copy (complete
+// before it replaces anything) after which `source` is deleted. Either way nobody ever sees a
+// half-written destination. Returns true when the destination now holds the file; on false the
+// destination is as it was and `source` is still there.
+bool MoveFileTo(const QString& source, const QString& destination);
+
 // Yields once, then deletes the file, read-only or not. A missing file, or one that cannot be
 // deleted, is left as it is.
 void RemoveFile(const QString& path, const Yield& yield);

@@ -2,7 +2,9 @@
 
 #include "join/process_launcher.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace tl {
 
@@ -11,6 +13,8 @@ inline constexpr auto kTooFewFilesMessage = "Must be more than 1 files.";
 inline constexpr auto kNoOutputFolderMessage =
     "Folder does not exist. Please select another folder.";
 inline constexpr auto kDoneMessage = "Done.";
+inline constexpr auto kStopQuestion = "Stop joining?";
+inline constexpr auto kStoppedMessage = "Joining was stopped.";
 
 // A run that cannot go on stops with one of these, naming the file it could not get.
 
@@ -21,10 +25,30 @@ QString CopyFailedMessage(const QString& input, const QString& workingFile);
 // The merge script could not be started.
 QString ScriptNotStartedMessage(const QString& script, const ShellError& error);
 
-// The merge script ended without its sign of success.
-QString MergeFailedMessage(const QString& script, const QString& input, const RunResult& run);
+// The joined file would replace `listed`, one of the files to join.
+QString OutputIsListedMessage(const QString& listed);
 
 // The joined file could not be written into the output folder.
 QString OutputFailedMessage(const QString& outputPath);
+
+// What the merge script wrote to its error output in one pass, the one that joined row `pass`
+// (2 or more) of the list to the rows before it.
+struct PassOutput {
+    int pass = 0;
+    RunResult run;
+    bool failed = false; // the pass stopped the run
+};
+
+// The merge script ended without its sign of success in `failed`'s pass, in which it joined
+// `input`: names the input and the reason the joiner gave, in the words of the list, not of the
+// working files.
+QString MergeFailedMessage(const QString& input, const PassOutput& failed);
+
+// The details of a run's last message: what the merge script wrote in each pass, one block per
+// input, each headed by the listed file it concerns. `rows` are the run's inputs, row 1 first;
+// `script` is named where a pass failed, whose block keeps the output as it was written. Empty
+// when the script wrote nothing.
+QString JoinDetails(const QStringList& rows, const QList<PassOutput>& outputs,
+                    const QString& script);
 
 } // namespace tl

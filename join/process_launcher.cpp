@@ -1,8 +1,10 @@
 #include "join/process_launcher.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QTimer>
 #include <limits>
 
 namespace tl {
@@ -16,6 +18,10 @@ constexpr qint64 kLaunchResultBase = -2147221504;
 // What the error output may tell the user: a few lines are enough to say what went wrong.
 constexpr int kErrorOutputLines = 5;
 constexpr qsizetype kErrorOutputBytes = 4096;
+
+// How long a program asked to end may take to clean up before it is ended by force.
+constexpr int kStopGraceMs = 5000;
+constexpr int kStopRepeatMs = 50;
 
 QString ErrorSource() {
     return QFileInfo(QCoreApplication::applicationFilePath()).baseName() + QLatin1String(".GShell");
@@ -37,7 +43,7 @@ QString FirstLines(const QByteArray& output) {
 
 // Waits in a local event loop until the program has ended, keeping the start of its error
 // output. The rest is read and dropped, so a chatty program never fills its pipe and stalls.
-RunResult WaitForEnd(QProcess& process) {
+RunResult WaitForEnd(QProcess& process, StopSignal* stop) {
     QByteArray errorOutput;
     const auto collect = [&] {
         const QByteArray chunk = process.readAllStandardError();
@@ -46,11 +52,30 @@ RunResult WaitForEnd(QProcess& process) {
     QEventLoop loop;
     QObject::connect(&process, &QProcess::readyReadStandardError, &loop, collect);
     QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    // The request is repeated until the program ends: a program that has only just started may
+    // not listen yet. Past the grace time the tree is ended by force.
+    QElapsedTimer clock;
+    QTimer ask;
+    QObject::connect(&ask, &QTimer::timeout, &loop, [&] {
+        EndProgramTree(process, EndStyle::Asked);
+        if (clock.hasExpired(kStopGraceMs))
+            EndProgramTree(process, EndStyle::Forced);
+    });
+    const auto end = [&] {
+        clock.start();
+        EndProgramTree(process, EndStyle::Asked);
+        ask.start(kStopRepeatMs);
+    };
+    if (stop)
+        stop->whileWaiting(end);
     if (process.state() != QProcess::NotRunning)
         loop.exec();
+    if (stop)
+        stop->whileWaiting({});
     collect();
 
     RunResult result;
+    result.stopped = stop && stop->requested();
     result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.errorOutput = FirstLines(errorOutput);
     return result;
@@ -99,9 +124,15 @@ ShellLaunch ShellExecuteFile(const QString& file, int windowStyle, const QString
     return launch;
 }
 
-RunResult RunAndWait(const QString& file, int& windowStyle, const QString& workingFolder) {
+RunResult RunAndWait(const QString& file, int& windowStyle, const QString& workingFolder,
+                     StopSignal* stop) {
     if (windowStyle < kHiddenWindow || windowStyle > kDefaultWindowStyle)
         windowStyle = kDefaultWindowStyle;
+    if (stop && stop->requested()) {
+        RunResult result;
+        result.stopped = true;
+        return result;
+    }
     ShellLaunch launch;
     try {
         launch = ShellExecuteFile(file, windowStyle, QString(), workingFolder);
@@ -111,7 +142,7 @@ RunResult RunAndWait(const QString& file, int& windowStyle, const QString& worki
         result.launchError = error;
         return result;
     }
-    return WaitForEnd(*launch.process);
+    return WaitForEnd(*launch.process, stop);
 }
 
 } // namespace tl

@@ -4,6 +4,7 @@
 #include "platform/shell_execute.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace tl {
@@ -36,6 +37,31 @@ struct RunResult {
     std::optional<ShellError> launchError;
     // The first lines the program wrote to its error output.
     QString errorOutput;
+    // The program was ended through a StopSignal before it ended by itself.
+    bool stopped = false;
+};
+
+// Lets a handler that runs while RunAndWait waits (the user's Cancel) end the program waited
+// for, together with every program it started.
+class StopSignal {
+public:
+    // Ends the program being waited for, if any; RunAndWait returns once it has ended. Only the
+    // first request counts: asking again would cut the program's cleaning up short.
+    void request() {
+        if (requested_)
+            return;
+        requested_ = true;
+        if (end_)
+            end_();
+    }
+    bool requested() const { return requested_; }
+
+    // For RunAndWait: what request() does while a program runs.
+    void whileWaiting(std::function<void()> end) { end_ = std::move(end); }
+
+private:
+    bool requested_ = false;
+    std::function<void()> end_;
 };
 
 // The window style a launch actually uses: a file started with neither parameters nor working
@@ -52,7 +78,10 @@ ShellLaunch ShellExecuteFile(const QString& file, int windowStyle, const QString
 // Opens `file` through the shell in `workingFolder` and waits until the program has ended; the
 // event loop runs meanwhile, so the window stays responsive and other handlers may run. A
 // window style outside 0 to 6 becomes 6, in the caller's variable too. A launch failure shows
-// no message: it is returned.
-RunResult RunAndWait(const QString& file, int& windowStyle, const QString& workingFolder);
+// no message: it is returned. A request on `stop` during the wait asks the program (and what it
+// started) to end, and forces it after a grace time; with a request already made, nothing is
+// started.
+RunResult RunAndWait(const QString& file, int& windowStyle, const QString& workingFolder,
+                     StopSignal* stop = nullptr);
 
 } // namespace tl

@@ -40,6 +40,11 @@ public:
     virtual MessageAnswer messageBox(const QString& text, const QString& caption,
                                      MessageStyle style) = 0;
 
+    // Shows a modal message box with only an OK button and no icon; `details`, when not empty,
+    // are folded away behind "Show Details...", for what only some users want to read.
+    virtual void messageBoxWithDetails(const QString& text, const QString& caption,
+                                       const QString& details) = 0;
+
     // Asks for one line of text; Cancel and an emptied box both give the empty string.
     virtual QString inputBox(const QString& prompt, const QString& caption,
                              const QString& preset) = 0;

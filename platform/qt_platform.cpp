@@ -64,6 +64,17 @@ MessageAnswer QtPlatform::messageBox(const QString& text, const QString& caption
     return answer == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
 }
 
+void QtPlatform::messageBoxWithDetails(const QString& text, const QString& caption,
+                                       const QString& details) {
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(caption);
+    box.setText(displayText(text));
+    box.setTextFormat(Qt::PlainText);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.setDetailedText(displayText(details));
+    box.exec();
+}
+
 QString QtPlatform::inputBox(const QString& prompt, const QString& caption, const QString& preset) {
     bool ok = false;
     const QString answer = QInputDialog::getText(

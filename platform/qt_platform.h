@@ -10,6 +10,8 @@ class QtPlatform final : public Platform {
 public:
     MessageAnswer messageBox(const QString& text, const QString& caption,
                              MessageStyle style) override;
+    void messageBoxWithDetails(const QString& text, const QString& caption,
+                               const QString& details) override;
     QString inputBox(const QString& prompt, const QString& caption, const QString& preset) override;
     QString showOpen(QWidget* owner, const OpenFileRequest& request) override;
     QString browseForFolder(QWidget* owner, const QString& prompt,

@@ -2,6 +2,11 @@
 
 #include <QFileInfo>
 
+#if defined(Q_OS_UNIX)
+#include <csignal>
+#include <unistd.h>
+#endif
+
 #if defined(Q_OS_WIN)
 #include <QDir>
 #include <QProcessEnvironment>
@@ -88,6 +93,18 @@ void SetWindow([[maybe_unused]] QProcess& process, [[maybe_unused]] int showComm
 #endif
 }
 
+// The started program leads a process group of its own, so that the programs a script starts can
+// be ended with it. It starts with the termination signal ignored, which a shell keeps ignoring
+// while the programs it runs get it: asked to end, a script thus waits for them to clean up.
+void SetGroup([[maybe_unused]] QProcess& process) {
+#if defined(Q_OS_UNIX)
+    process.setChildProcessModifier([] {
+        ::setpgid(0, 0);
+        ::signal(SIGTERM, SIG_IGN);
+    });
+#endif
+}
+
 } // namespace
 
 ShellLaunch ShellExecuteOpen(const QString& file, const QString& parameters,
@@ -107,6 +124,7 @@ ShellLaunch ShellExecuteOpen(const QString& file, const QString& parameters,
         process->setWorkingDirectory(workingFolder);
     SetCommand(*process, info.absoluteFilePath(), kind, parameters);
     SetWindow(*process, showCommand);
+    SetGroup(*process);
     process->start();
     if (!process->waitForStarted(-1)) {
         // The file passed every test above, so what failed is the program itself, or for a
@@ -114,6 +132,19 @@ ShellLaunch ShellExecuteOpen(const QString& file, const QString& parameters,
         return {kind == Kind::Script ? shellcode::kNoAssociation : shellcode::kBadFormat, nullptr};
     }
     return {shellcode::kStarted, std::move(process)};
+}
+
+void EndProgramTree(QProcess& process, [[maybe_unused]] EndStyle style) {
+    const qint64 pid = process.processId();
+    if (pid <= 0)
+        return;
+#if defined(Q_OS_WIN)
+    // Windows has no signal to ask with: the tree ends at once either way.
+    QProcess::execute(QStringLiteral("taskkill"), {QStringLiteral("/T"), QStringLiteral("/F"),
+                                                   QStringLiteral("/PID"), QString::number(pid)});
+#else
+    ::kill(-static_cast<pid_t>(pid), style == EndStyle::Asked ? SIGTERM : SIGKILL);
+#endif
 }
 
 } // namespace tl

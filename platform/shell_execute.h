@@ -43,8 +43,22 @@ struct ShellLaunch {
 // (the show-window codes, 0 hidden to 6 minimised); only Windows has such windows.
 //
 // The started process reads nothing and its standard output is discarded; its error output is
-// left to the caller to read.
+// left to the caller to read. It and every program it starts can be ended together with
+// EndProgramTree.
 ShellLaunch ShellExecuteOpen(const QString& file, const QString& parameters,
                              const QString& workingFolder, int showCommand);
+
+// How a program that ShellExecuteOpen started is ended before its time.
+enum class EndStyle {
+    // Every program of the tree is asked to end and may first clean up after itself; a script
+    // itself waits until the programs it started have ended, so its end is the tree's end.
+    Asked,
+    // Every program of the tree ends at once.
+    Forced,
+};
+
+// Ends the program that `process` runs and every program it started. Returns at once; the
+// caller waits for the process's end.
+void EndProgramTree(QProcess& process, EndStyle style);
 
 } // namespace tl

@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+#if defined(Q_OS_UNIX)
+#include <unistd.h>
+#endif
+
 namespace tl {
 namespace {
 
@@ -57,6 +61,39 @@ TEST_F(ExistenceTests, TellFilesFoldersAndMissingPathsApart) {
         EXPECT_EQ(PathExists(c.path), c.pathExists);
     }
 }
+
+TEST_F(ExistenceTests, SameFileHoweverItIsReached) {
+    const QString sep(kPathSeparator);
+    const QString a = Path(u"a.flv"_s);
+    ASSERT_TRUE(QFile::link(a, Path(u"link.flv"_s)));
+    struct SameCase {
+        QString other;
+        bool same;
+    };
+    const std::vector<SameCase> cases = {
+        {a, true},
+        {Path(u"sub"_s) + sep + u".."_s + sep + u"a.flv"_s, true},
+        {Path(u"link.flv"_s), true},
+        {Path(u"ab.flv"_s), false},
+        {Path(u"missing.flv"_s), false},
+        {u""_s, false},
+    };
+    for (const SameCase& c : cases) {
+        SCOPED_TRACE(c.other.toStdString());
+        EXPECT_EQ(SameFile(a, c.other), c.same);
+        EXPECT_EQ(SameFile(c.other, a), c.same);
+    }
+    EXPECT_FALSE(SameFile(Path(u"missing.flv"_s), Path(u"missing.flv"_s)));
+}
+
+#if defined(Q_OS_UNIX)
+TEST_F(ExistenceTests, SameFileThroughASecondHardLink) {
+    ASSERT_EQ(::link(QFile::encodeName(Path(u"a.flv"_s)).constData(),
+                     QFile::encodeName(Path(u"hard.flv"_s)).constData()),
+              0);
+    EXPECT_TRUE(SameFile(Path(u"a.flv"_s), Path(u"hard.flv"_s)));
+}
+#endif
 
 } // namespace
 } // namespace tl

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -238,6 +239,57 @@ TEST_F(CopyFileToTests, OddCharactersInNamesAreKept) {
         EXPECT_EQ(Read(destination), name.toUtf8());
     }
     EXPECT_EQ(Entries(u"-odd 'folder' ü"_s).size(), names.size());
+}
+
+using MoveFileToTests = CopyFileToTests;
+
+TEST_F(MoveFileToTests, TakesThePlaceOfTheDestination) {
+    for (const bool replacing : {false, true}) {
+        SCOPED_TRACE(replacing);
+        if (replacing)
+            Write(Destination(), "old");
+        Write(Source(), content_);
+        EXPECT_TRUE(MoveFileTo(Source(), Destination()));
+        EXPECT_EQ(Read(Destination()), content_);
+        EXPECT_FALSE(FileExists(Source()));
+        EXPECT_EQ(Entries(u"out"_s), QStringList{u"b.flv"_s});
+    }
+}
+
+TEST_F(MoveFileToTests, ReplacedFileKeepsItsPermissions) {
+    Write(Destination(), "old");
+    ASSERT_TRUE(
+        QFile::setPermissions(Destination(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const QFileDevice::Permissions kept = QFile::permissions(Destination());
+    ASSERT_NE(kept, QFile::permissions(Source()));
+    ASSERT_TRUE(MoveFileTo(Source(), Destination()));
+    EXPECT_EQ(QFile::permissions(Destination()), kept);
+}
+
+// Where no rename can do it (a destination on another file system), the copy takes over.
+TEST_F(MoveFileToTests, AcrossFileSystemsCopiesThenDeletes) {
+    const QString shm = u"/dev/shm"_s;
+    if (!FolderExists(shm))
+        GTEST_SKIP() << "no second file system at hand";
+    QTemporaryDir elsewhere(shm + u"/move-XXXXXX"_s);
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString destination = elsewhere.filePath(u"b.flv"_s);
+    EXPECT_TRUE(MoveFileTo(Source(), destination));
+    EXPECT_EQ(Read(destination), content_);
+    EXPECT_FALSE(FileExists(Source()));
+    EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{u"b.flv"_s});
+}
+
+TEST_F(MoveFileToTests, RefusalKeepsBothFiles) {
+    MakeFolder(u"out/b.flv"_s);
+    EXPECT_FALSE(MoveFileTo(Source(), Destination()));
+    EXPECT_TRUE(FolderExists(Destination()));
+    EXPECT_EQ(Read(Source()), content_);
+    EXPECT_FALSE(MoveFileTo(Path(u"missing.flv"_s), Path(u"out"_s) + kPathSeparator + u"c.flv"_s));
+    EXPECT_FALSE(MoveFileTo(Source(), Path(u"missing"_s) + kPathSeparator + u"c.flv"_s));
+    EXPECT_EQ(Read(Source()), content_);
+    EXPECT_EQ(Entries(u"out"_s), QStringList{u"b.flv"_s});
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // "Start Joining" with the real merge script, joiner and sample files: the joined file is a
-// valid FLV as long as its inputs together, the application folder keeps only what the script
-// leaves, and a second run works as the first.
+// valid FLV as long as its inputs together, the application folder keeps no working copy, a
+// second run works as the first, the joiner's words reach the user in the list's terms, the bar
+// moves while the joiner works, and a stopped run leaves nothing behind.
 #include "app/form1.h"
 #include "platform/shell_execute.h"
 #include "tests/support/scripted_platform.h"
@@ -11,8 +12,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace tl;
 
@@ -21,6 +24,10 @@ namespace {
 // Where the build put the joiner, the merge script and the samples.
 QString BuiltApplicationFolder() {
     return qEnvironmentVariable("TESSELLINK_APP_DIR");
+}
+
+QString Fixture(const char* name) {
+    return qEnvironmentVariable("TESSELLINK_FIXTURES") + QLatin1Char('/') + QLatin1String(name);
 }
 
 QByteArray Run(const QString& program, const QStringList& arguments) {
@@ -52,6 +59,35 @@ QJsonObject FlvmetaReport(const QString& path) {
 
 class JoinEndToEndTest : public QObject {
     Q_OBJECT
+private:
+    const QString script_ = QLatin1String("Merge") + QLatin1String(kScriptSuffix);
+    const QString joiner_ = QStringLiteral("tessellink-join");
+
+    // An application folder of its own with the built merge script and joiner.
+    void makeApplicationFolder(const QTemporaryDir& app) {
+        const QDir built(BuiltApplicationFolder());
+        for (const QString& name : {script_, joiner_})
+            QVERIFY(QFile::copy(built.filePath(name), app.filePath(name)));
+    }
+
+    QStringList appEntries(const QTemporaryDir& app) const {
+        return QDir(app.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+    // A large input, made of many copies of a sample, so that the joiner takes its time.
+    QString largeInput(const QTemporaryDir& inputs, const QString& name) {
+        const QString sample =
+            QDir(BuiltApplicationFolder()).filePath(QStringLiteral("Samples/mandelbrot.flv"));
+        QStringList arguments = {QStringLiteral("-q"), QStringLiteral("-o"), inputs.filePath(name)};
+        for (int i = 0; i < 300; ++i)
+            arguments.append(sample);
+        QProcess joiner;
+        joiner.start(QDir(BuiltApplicationFolder()).filePath(joiner_), arguments);
+        if (!joiner.waitForFinished(120000) || joiner.exitCode() != 0)
+            qWarning() << "cannot make" << name << joiner.readAllStandardError();
+        return inputs.filePath(name);
+    }
+
 private slots:
     void initTestCase() {
         test::ClearSettingsStore();
@@ -63,9 +99,8 @@ private slots:
         const QDir built(BuiltApplicationFolder());
         QTemporaryDir app;
         QTemporaryDir output;
-        const QString script = QLatin1String("Merge") + QLatin1String(kScriptSuffix);
-        for (const QString& name : {script, QStringLiteral("tessellink-join")})
-            QVERIFY(QFile::copy(built.filePath(name), app.filePath(name)));
+        const QString& script = script_;
+        makeApplicationFolder(app);
         const QStringList samples = {built.filePath(QStringLiteral("Samples/testsrc.flv")),
                                      built.filePath(QStringLiteral("Samples/smptebars.flv")),
                                      built.filePath(QStringLiteral("Samples/mandelbrot.flv"))};
@@ -88,10 +123,131 @@ private slots:
             const QJsonObject report = FlvmetaReport(joined);
             QVERIFY2(!report.isEmpty(), "flvmeta gave no report");
             QCOMPARE(report.value(QStringLiteral("errors")).toInt(), 0);
-            QCOMPARE(QDir(app.path()).entryList(QDir::Files, QDir::Name),
-                     (QStringList{script, QStringLiteral("merge.flv"), QStringLiteral("temp.flv"),
-                                  QStringLiteral("tessellink-join")}));
+            QCOMPARE(appEntries(app), (QStringList{script, QStringLiteral("temp.flv"), joiner_}));
         }
+    }
+
+    // The joiner's warnings follow "Done." in its details, by the listed file they concern;
+    // its refusals name the listed file and the reason, not the working copies.
+    void joinerWordsInTheListsTerms_data() {
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("details"); // parts of the details
+        const QString a = Fixture("avc_aac_a.flv");
+        QTest::newRow("warnings")
+            << QStringList{a, Fixture("truncated.flv"), Fixture("avc_aac_320x240.flv")}
+            << QStringLiteral("Done.")
+            << QStringList{Fixture("truncated.flv") + QLatin1String(":\n\"truncated.flv\": the "
+                                                                    "last 83 bytes are not a "
+                                                                    "complete tag"),
+                           Fixture("avc_aac_320x240.flv") +
+                               QLatin1String(":\n\"avc_aac_320x240.flv\": the video "
+                                             "configuration differs")};
+        QTest::newRow("not an FLV file")
+            << QStringList{a, Fixture("not_flv.flv")}
+            << QLatin1String("Could not join \"") + Fixture("not_flv.flv") +
+                   QLatin1String("\".\r\r\"not_flv.flv\" is not an FLV file.\r\rJoining was "
+                                 "stopped.")
+            << QStringList{QStringLiteral("tessellink-join: '2.flv' is not an FLV file")};
+        QTest::newRow("codecs differ")
+            << QStringList{a, Fixture("flv1_mp3_a.flv")}
+            << QLatin1String("Could not join \"") + Fixture("flv1_mp3_a.flv") +
+                   QLatin1String("\".\r\rCannot join the file before it and \"flv1_mp3_a.flv\": "
+                                 "the audio codec differs (AAC (mp4a) in the file before it, MP3 "
+                                 "(.mp3) in \"flv1_mp3_a.flv\"), and the video codec differs "
+                                 "(H.264 (avc1) in the file before it, Sorenson H.263 in "
+                                 "\"flv1_mp3_a.flv\").\r\rJoining was stopped.")
+            << QStringList{QStringLiteral("use --force")};
+    }
+    void joinerWordsInTheListsTerms() {
+        QFETCH(QStringList, rows);
+        QFETCH(QString, message);
+        QFETCH(QStringList, details);
+        QTemporaryDir app;
+        QTemporaryDir output;
+        makeApplicationFolder(app);
+        test::ScriptedPlatform platform;
+        Form1 form(platform, QDir::toNativeSeparators(app.path()));
+        form.Text1->setText(QDir::toNativeSeparators(output.path()));
+        form.ListView1->items().add(rows);
+        form.PushButton2->click();
+        QCOMPARE(platform.messageTexts(), QStringList{message});
+        const QString shownDetails = platform.messages.front().details;
+        for (const QString& part : details)
+            QVERIFY2(shownDetails.contains(part), qPrintable(shownDetails));
+        QCOMPARE(appEntries(app).filter(QStringLiteral(".flv")),
+                 message == u"Done." ? QStringList{QStringLiteral("temp.flv")} : QStringList{});
+    }
+
+    // Large inputs: the bar moves inside a pass with the joiner's output, and Escape stops the
+    // joiner wherever it stands, leaving nothing in the working or the output folder.
+    void largeInputsShowProgressAndStopCleanly() {
+        QTemporaryDir app;
+        QTemporaryDir inputs;
+        QTemporaryDir output;
+        makeApplicationFolder(app);
+        const QStringList rows = {
+            QDir(BuiltApplicationFolder()).filePath(QStringLiteral("Samples/testsrc.flv")),
+            largeInput(inputs, QStringLiteral("large1.flv")),
+            largeInput(inputs, QStringLiteral("large2.flv"))};
+        test::ScriptedPlatform platform;
+        Form1 form(platform, QDir::toNativeSeparators(app.path()));
+        form.Text1->setText(QDir::toNativeSeparators(output.path()));
+        form.ListView1->items().add(rows);
+
+        // The values the bar shows between a pass's copy and its end show the merge's progress.
+        QList<QPair<QString, int>> seen;
+        QTimer look;
+        connect(&look, &QTimer::timeout, this, [&] {
+            const QPair<QString, int> now{form.ProgressBar1->caption(), form.ProgressBar1->value()};
+            if (seen.isEmpty() || seen.back() != now)
+                seen.append(now);
+        });
+        look.start(0);
+        form.PushButton2->click();
+        QCOMPARE(platform.messageTexts(), QStringList{QStringLiteral("Done.")});
+        int inside = 0;
+        for (qsizetype i = 1; i < seen.size(); ++i) {
+            const bool samePass = seen[i].first == seen[i - 1].first &&
+                                  seen[i].first.startsWith(QLatin1String("Processing: large"));
+            if (samePass && seen[i].second > seen[i - 1].second)
+                ++inside;
+            QVERIFY(seen[i].second >= seen[i - 1].second || seen[i].second == 0);
+        }
+        // Each large pass shows its copy and at least one step of its merge.
+        QVERIFY2(inside >= 3, qPrintable(QString::number(inside)));
+        const QString joined = output.filePath(QStringLiteral("joined.flv"));
+        const QByteArray result = QFile(joined).exists() ? QByteArray("joined") : QByteArray();
+        QCOMPARE(result, QByteArray("joined"));
+
+        // Again, stopped in the last pass while the joiner works.
+        QVERIFY(QFile::rename(joined, output.filePath(QStringLiteral("earlier.flv"))));
+        const QStringList outputBefore = QDir(output.path()).entryList(QDir::Files);
+        platform.messageAnswers = {MessageAnswer::Yes};
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        bool pressed = false;
+        QTimer escape;
+        connect(&escape, &QTimer::timeout, this, [&] {
+            if (pressed || form.ProgressBar1->caption() != u"Processing: large2.flv" ||
+                !QFile::exists(app.filePath(QStringLiteral("2.flv"))))
+                return;
+            pressed = true;
+            QTest::keyClick(form.ListView1, Qt::Key_Escape);
+        });
+        escape.start(0);
+        form.PushButton2->click();
+        QVERIFY(pressed);
+        QCOMPARE(
+            platform.messageTexts().mid(1),
+            (QStringList{QStringLiteral("Stop joining?"), QStringLiteral("Joining was stopped.")}));
+        QCOMPARE(form.ProgressBar1->value(), 0);
+        QCOMPARE(form.ProgressBar1->caption(), QStringLiteral("Progress Bar"));
+        QCOMPARE(QDir(output.path()).entryList(QDir::Files), outputBefore);
+        // The script's sign may stay when the joiner ended just before the request.
+        QCOMPARE(appEntries(app).filter(QRegularExpression(QStringLiteral("^(?!temp\\.flv$)"))),
+                 (QStringList{script_, joiner_}));
     }
 };
 

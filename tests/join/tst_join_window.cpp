@@ -10,7 +10,9 @@
 #include "tests/support/settings_store.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -114,6 +116,23 @@ private:
         return static_cast<int>(readFile(appFile(QStringLiteral("runs.log"))).count('\n'));
     }
 
+    // `expected` shows in this order among the states seen (the bar may show more in between,
+    // as the merge script's output grows), and the bar never goes back.
+    static void verifyProgress(const QList<Shown>& states, const QList<Shown>& expected) {
+        qsizetype next = 0;
+        for (qsizetype i = 0; i < states.size(); ++i) {
+            if (i > 0)
+                QVERIFY2(states[i].value >= states[i - 1].value, "the bar went back");
+            if (next < expected.size() && states[i] == expected[next])
+                ++next;
+        }
+        if (next < expected.size()) {
+            for (const Shown& state : states)
+                qWarning() << state.value << state.caption << state.busy;
+            QFAIL(qPrintable(QStringLiteral("state %1 not seen in order").arg(next)));
+        }
+    }
+
     void verifyIdle() {
         QCOMPARE(form_->ProgressBar1->value(), 0);
         QCOMPARE(form_->ProgressBar1->caption(), QStringLiteral("Progress Bar"));
@@ -154,17 +173,20 @@ private slots:
         QCOMPARE(platform_->messages.front().style, MessageStyle::Ok);
         QCOMPARE(readFile(joined()), QByteArray("P1Q22R333"));
         QCOMPARE(scriptRuns(), 2);
-        // The last merge and its sign stay; the pair of working copies is gone.
+        // The result moved into the output folder: no full-size copy stays behind, only the
+        // script's sign.
         QCOMPARE(appEntries(),
-                 (QStringList{QFileInfo(script()).fileName(), QStringLiteral("merge.flv"),
-                              QStringLiteral("runs.log"), QStringLiteral("temp.flv")}));
-        QCOMPARE(readFile(appFile(QStringLiteral("merge.flv"))), QByteArray("P1Q22R333"));
-        // The hourglass shows once the first file is in place.
-        QCOMPARE(watcher.states,
-                 (QList<Shown>{{0, QStringLiteral("Progress Bar"), false},
-                               {33, QStringLiteral("Processing: p.flv"), false},
-                               {67, QStringLiteral("Processing: Q ü space.flv"), true},
-                               {100, QStringLiteral("Processing: r.flv"), true}}));
+                 (QStringList{QFileInfo(script()).fileName(), QStringLiteral("runs.log"),
+                              QStringLiteral("temp.flv")}));
+        // The bar follows the bytes: each input is copied (2, 3, 4 bytes) and every one but the
+        // first merged, 16 bytes of work in all. The hourglass shows once the first file is in
+        // place.
+        verifyProgress(watcher.states, {{0, QStringLiteral("Progress Bar"), false},
+                                        {0, QStringLiteral("Processing: p.flv"), false},
+                                        {13, QStringLiteral("Processing: Q ü space.flv"), true},
+                                        {31, QStringLiteral("Processing: Q ü space.flv"), true},
+                                        {50, QStringLiteral("Processing: r.flv"), true},
+                                        {75, QStringLiteral("Processing: r.flv"), true}});
         verifyIdle();
         QCOMPARE(form_->ListView1->items().count(), 3);
         QCOMPARE(form_->ListView1->items().text(2), rows[1]);
@@ -195,7 +217,7 @@ private slots:
         form_->ListView1->select(2);
         int pressed = 0;
         RunWatcher watcher(*form_, [&](const Shown& shown) {
-            if (shown.value != 67)
+            if (shown.caption != u"Processing: b.flv" || pressed > 0)
                 return;
             ++pressed;
             form_->PushButton2->click();
@@ -220,14 +242,16 @@ private slots:
         list({input(QStringLiteral("a.flv"), "A"), input(QStringLiteral("b.flv"), "B")});
         const QString late = input(QStringLiteral("late.flv"), "L");
         RunWatcher watcher(*form_, [&](const Shown& shown) {
-            if (shown.value == 50)
+            if (shown.caption == u"Processing: a.flv" && form_->ListView1->items().count() == 2)
                 form_->ListView1->items().add(late);
         });
         form_->PushButton2->click();
         QCOMPARE(platform_->messageTexts(), QStringList{kDone});
         QCOMPARE(readFile(joined()), QByteArray("AB"));
-        QCOMPARE(watcher.states.size(), 3); // idle, then 50 and 100 percent
-        QCOMPARE(watcher.states.back().value, 100);
+        // The progress counts the two rows of the run: one byte copied of three to move.
+        verifyProgress(watcher.states, {{0, QStringLiteral("Processing: a.flv"), false},
+                                        {67, QStringLiteral("Processing: b.flv"), true}});
+        QCOMPARE(watcher.states.back().caption, QStringLiteral("Processing: b.flv"));
         QCOMPARE(form_->ListView1->items().count(), 3);
     }
 
@@ -283,11 +307,11 @@ private slots:
             << QStringList{QStringLiteral("b.flv"), QStringLiteral("2.flv")};
         QTest::newRow("script fails")
             << "script fails"
-            << QStringList{QStringLiteral("exit status 3"), QStringLiteral("b.flv"),
-                           QStringLiteral("bad input: not an FLV file")};
+            << QStringList{QStringLiteral("b.flv"), QStringLiteral("Bad input: not an FLV file.")};
         QTest::newRow("script fails after a success")
             << "script fails in the last pass"
-            << QStringList{QStringLiteral("exit status 4"), QStringLiteral("c.flv")};
+            << QStringList{QStringLiteral("c.flv"),
+                           QStringLiteral("The merge script ended with exit status 4.")};
         QTest::newRow("script missing")
             << "script missing"
             << QStringList{QStringLiteral("Merge"), QStringLiteral("File not found")};
@@ -325,20 +349,203 @@ private slots:
             repair = [this] { QDir(joined()).removeRecursively(); };
         }
 
+        // Nothing on the window may read like success behind the message.
+        std::optional<Shown> behind;
+        platform_->onMessage = [&](const ScriptedPlatform::Message&) {
+            behind = Shown{form_->ProgressBar1->value(), form_->ProgressBar1->caption(),
+                           form_->mousePointer().busy()};
+        };
         form_->PushButton2->click();
         QCOMPARE(platform_->messages.size(), std::size_t{1});
         const QString message = platform_->messageTexts().front();
         for (const QString& part : expected)
             QVERIFY2(message.contains(part), qPrintable(message));
         QVERIFY(message.endsWith(QLatin1String("Joining was stopped.")));
+        QVERIFY(behind == (Shown{0, QStringLiteral("Progress Bar"), false}));
+        platform_->onMessage = {};
+        if (fault == u"script fails") {
+            // The script's own words stay at hand.
+            QCOMPARE(platform_->messages.front().details,
+                     rows[1] + QLatin1String(":\nThe merge script \"") + script() +
+                         QLatin1String("\" ended with exit status 3:\nbad input: not an FLV file"));
+        }
         if (fault != u"output blocked")
             QCOMPARE(readFile(joined()), QByteArray("old"));
+        // The working copies went with the run; only the script's own files stay.
+        for (const char* name : {"1.flv", "2.flv", "merge.flv"})
+            QVERIFY2(!QFile::exists(appFile(QLatin1String(name))), name);
         verifyIdle();
 
         repair();
         form_->PushButton2->click();
         QCOMPARE(platform_->messageTexts().back(), kDone);
         QCOMPARE(readFile(joined()), QByteArray("ABC"));
+    }
+
+    // The joined file would take the place of a listed file, reached in any way: nothing is done.
+    void outputThatIsAListedFileIsRefused_data() {
+        QTest::addColumn<QString>("listedAs");
+        QTest::newRow("same path") << "joined.flv";
+        QTest::newRow("through ./") << "./joined.flv";
+        QTest::newRow("symbolic link") << "link.flv";
+        QTest::newRow("hard link") << "hard.flv";
+    }
+    void outputThatIsAListedFileIsRefused() {
+        QFETCH(QString, listedAs);
+        writeFile(joined(), "precious");
+        QVERIFY(QFile::link(joined(), output_->filePath(QStringLiteral("link.flv"))));
+        if (listedAs == u"hard.flv") {
+            const QString hard = output_->filePath(listedAs);
+            QVERIFY(QProcess::execute(QStringLiteral("ln"), {joined(), hard}) == 0);
+        }
+        const QString listed =
+            QDir::toNativeSeparators(output_->path() + QLatin1Char('/') + listedAs);
+        list({listed, input(QStringLiteral("second.flv"), "S")});
+        writeFile(appFile(QStringLiteral("temp.flv")), "earlier");
+        const QStringList before = appEntries();
+
+        form_->PushButton2->click();
+        QCOMPARE(platform_->messageTexts(),
+                 QStringList{QLatin1String("The joined file would replace \"") + listed +
+                             QLatin1String("\", which is one of the files to join. Please select "
+                                           "another folder.")});
+        QCOMPARE(readFile(joined()), QByteArray("precious"));
+        QCOMPARE(appEntries(), before);
+        QCOMPARE(readFile(appFile(QStringLiteral("temp.flv"))), QByteArray("earlier"));
+        QCOMPARE(scriptRuns(), 0);
+        verifyIdle();
+
+        // Another folder joins the same list.
+        QTemporaryDir elsewhere;
+        form_->Text1->setText(QDir::toNativeSeparators(elsewhere.path()));
+        form_->PushButton2->click();
+        QCOMPARE(platform_->messageTexts().back(), kDone);
+        QCOMPARE(readFile(elsewhere.filePath(QStringLiteral("joined.flv"))),
+                 QByteArray("preciousS"));
+    }
+
+    // What the script said in each pass is kept, by the listed file it concerns, behind "Done.".
+    void warningsOfEveryPassAreInTheDetailsOfDone() {
+        writeFile(script(), "echo \"tessellink-join: warning: '2.flv': odd tail; dropped\" >&2\n"
+                            "grep -q A 1.flv && echo \"tessellink-join: warning: '1.flv': "
+                            "damaged\" >&2\n" +
+                                kConcatenatingScript);
+        const QStringList rows = {input(QStringLiteral("a.flv"), "A"),
+                                  input(QStringLiteral("b.flv"), "B"),
+                                  input(QStringLiteral("c.flv"), "C")};
+        list(rows);
+        form_->PushButton2->click();
+        QCOMPARE(platform_->messageTexts(), QStringList{kDone});
+        // Row 1's own trouble shows in pass 2, and pass 3's running result holds "A" too.
+        QCOMPARE(platform_->messages.front().details,
+                 rows[0] + QLatin1String(":\n\"a.flv\": damaged\n\n") + rows[1] +
+                     QLatin1String(":\n\"b.flv\": odd tail; dropped\n\n") + rows[2] +
+                     QLatin1String(":\n\"c.flv\": odd tail; dropped\nThe files before it: "
+                                   "damaged"));
+        // A quiet script leaves a plain "Done.".
+        writeFile(script(), kConcatenatingScript);
+        form_->PushButton2->click();
+        QCOMPARE(platform_->messages.back().details, QString());
+    }
+
+    // Escape or closing the window asks first; Yes stops the script where it stands, and the
+    // run leaves nothing behind: no working copy, no change in the output folder.
+    void stoppingARun_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("Escape, Yes") << "escape" << true;
+        QTest::newRow("Escape, No") << "escape" << false;
+        QTest::newRow("close, Yes") << "close" << true;
+        QTest::newRow("close, No") << "close" << false;
+    }
+    void stoppingARun() {
+        QFETCH(QString, how);
+        QFETCH(bool, yes);
+        // Signals that the merge began, then takes its time as a joiner of large files would,
+        // ending when asked to, as the joiner does.
+        writeFile(script(), "echo run >> runs.log\n"
+                            "cat 1.flv > merge.flv\n"
+                            ": > merging\n"
+                            "env --default-signal=TERM sleep 3 || exit 1\n"
+                            "cat 2.flv >> merge.flv && : > temp.flv\n");
+        list({input(QStringLiteral("a.flv"), "A"), input(QStringLiteral("b.flv"), "B")});
+        writeFile(joined(), "old");
+        form_->show();
+        form_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        platform_->messageAnswers = {yes ? MessageAnswer::Yes : MessageAnswer::No};
+        bool asked = false;
+        RunWatcher watcher(*form_, [&](const Shown&) {});
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (asked || !QFile::exists(appFile(QStringLiteral("merging"))))
+                return;
+            asked = true;
+            if (how == u"escape")
+                QTest::keyClick(form_->ListView1, Qt::Key_Escape);
+            else
+                form_->close();
+        });
+        poll.start(5);
+        QElapsedTimer clock;
+        clock.start();
+        form_->PushButton2->click();
+
+        QVERIFY(asked);
+        QCOMPARE(platform_->messages.front().text, QStringLiteral("Stop joining?"));
+        QCOMPARE(platform_->messages.front().style, MessageStyle::YesNo);
+        QCOMPARE(platform_->messages.front().caption, ApplicationTitle());
+        verifyIdle();
+        if (!yes) {
+            QCOMPARE(platform_->messageTexts().back(), kDone);
+            QCOMPARE(readFile(joined()), QByteArray("AB"));
+            QCOMPARE(platform_->endProcessCalls, 0);
+            return;
+        }
+        QCOMPARE(platform_->messageTexts().back(), QStringLiteral("Joining was stopped."));
+        QCOMPARE(platform_->messages.size(), std::size_t{2});
+        QVERIFY2(clock.elapsed() < 2500, "the script was not stopped");
+        QCOMPARE(readFile(joined()), QByteArray("old"));
+        QCOMPARE(QDir(output_->path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("joined.flv")});
+        // The script never got to its end.
+        QVERIFY(!QFile::exists(appFile(QStringLiteral("temp.flv"))));
+        for (const char* name : {"1.flv", "2.flv", "merge.flv"})
+            QVERIFY2(!QFile::exists(appFile(QLatin1String(name))), name);
+        // A window closed during the run closes once the run has stopped.
+        QCOMPARE(platform_->endProcessCalls, how == u"close" ? 1 : 0);
+    }
+
+    // Escape outside a run asks nothing.
+    void escapeWithoutARunDoesNothing() {
+        form_->show();
+        form_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        QTest::keyClick(form_->ListView1, Qt::Key_Escape);
+        QVERIFY(platform_->messages.empty());
+    }
+
+    // While the script grows the running result, the bar moves with it under the same caption.
+    void barMovesDuringAMerge() {
+        writeFile(script(), "for i in 1 2 3 4 5 6 7 8; do\n"
+                            "  dd if=2.flv bs=100 skip=$((i - 1)) count=1 2>/dev/null >> 1.flv\n"
+                            "  sleep 0.1\n"
+                            "done\n"
+                            "mv 1.flv merge.flv && : > temp.flv\n");
+        list({input(QStringLiteral("a.flv"), QByteArray(800, 'a')),
+              input(QStringLiteral("b.flv"), QByteArray(800, 'b'))});
+        RunWatcher watcher(*form_);
+        form_->PushButton2->click();
+        QCOMPARE(platform_->messageTexts(), QStringList{kDone});
+        QCOMPARE(readFile(joined()), QByteArray(800, 'a') + QByteArray(800, 'b'));
+        // 800 bytes copied, 800 copied again, then 800 merged: the merge is the last third.
+        int during = 0;
+        for (const Shown& shown : watcher.states) {
+            if (shown.caption == u"Processing: b.flv" && shown.value > 67 && shown.value < 100)
+                ++during;
+        }
+        QVERIFY2(during >= 2, qPrintable(QString::number(during)));
+        verifyProgress(watcher.states, {{67, QStringLiteral("Processing: b.flv"), true}});
     }
 
     void dotsShowsTheChosenFolderWithOneSeparator() {

@@ -98,6 +98,75 @@ private slots:
         QCOMPARE(run(file).status, -1);
     }
 
+    // Cancel: the program the script started is asked to end and cleans up before the script
+    // itself ends, so once RunAndWait returns nothing of the tree is left running.
+    void stopEndsTheScriptAfterWhatItStartedHasCleanedUp() {
+        const QString file =
+            script(QStringLiteral("joiner.sh"),
+                   "python3 -c \"import signal, sys, time\n"
+                   "def stop(*_):\n"
+                   "    signal.signal(signal.SIGTERM, signal.SIG_IGN)\n"
+                   "    time.sleep(0.3)\n"
+                   "    open('cleaned.txt', 'w').close()\n"
+                   "    sys.exit(5)\n"
+                   "signal.signal(signal.SIGTERM, stop)\n"
+                   "open('started.txt', 'w').close()\n"
+                   "time.sleep(30)\" || { echo \"joiner ended: $?\" >&2; exit 1; }\n"
+                   "echo 'not reached' >&2\n");
+        StopSignal stop;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (QFile::exists(folder_.filePath(QStringLiteral("started.txt"))))
+                stop.request();
+        });
+        poll.start(10);
+        QElapsedTimer clock;
+        clock.start();
+        int style = kHiddenWindow;
+        const RunResult result = RunAndWait(file, style, path(QString()), &stop);
+        QVERIFY(result.stopped);
+        QCOMPARE(result.status, 1);
+        QCOMPARE(result.errorOutput, QStringLiteral("joiner ended: 5"));
+        QVERIFY(QFile::exists(folder_.filePath(QStringLiteral("cleaned.txt"))));
+        QVERIFY2(clock.elapsed() < 5000, "the grace time ran out");
+    }
+
+    // A program that does not answer the request is ended by force after the grace time.
+    void stopForcesAProgramThatKeepsRunning() {
+        const QString file = script(QStringLiteral("stubborn.sh"),
+                                    "sleep 30 &\necho $! > child.pid\nwait\nexit 0\n");
+        StopSignal stop;
+        QTimer::singleShot(200, this, [&] { stop.request(); });
+        QElapsedTimer clock;
+        clock.start();
+        int style = kHiddenWindow;
+        const RunResult result = RunAndWait(file, style, path(QString()), &stop);
+        QVERIFY(result.stopped);
+        QCOMPARE(result.status, -1);
+        QVERIFY(clock.elapsed() < 15000);
+#if defined(Q_OS_LINUX)
+        QFile pidFile(folder_.filePath(QStringLiteral("child.pid")));
+        QVERIFY(pidFile.open(QIODevice::ReadOnly));
+        const QByteArray child = pidFile.readAll().trimmed();
+        // Gone, or dead and waiting for a parent to collect it.
+        QTRY_VERIFY([&] {
+            QFile stat(QLatin1String("/proc/") + QString::fromLatin1(child) +
+                       QLatin1String("/stat"));
+            return !stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ");
+        }());
+#endif
+    }
+
+    void stopRequestedBeforeTheStartStartsNothing() {
+        const QString file = script(QStringLiteral("ran.sh"), "echo ran > ran.txt\n");
+        StopSignal stop;
+        stop.request();
+        int style = kHiddenWindow;
+        const RunResult result = RunAndWait(file, style, path(QString()), &stop);
+        QVERIFY(result.stopped);
+        QVERIFY(!QFile::exists(folder_.filePath(QStringLiteral("ran.txt"))));
+    }
+
     // The name reaches the interpreter as one argument: nothing in it is read by a shell.
     void oddCharactersInTheScriptPathAreTakenLiterally() {
         const QString name = QStringLiteral("it's $(touch injected) `x`; & \"q\" ü.sh");

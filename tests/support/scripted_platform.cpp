@@ -16,12 +16,19 @@ template <class T> T takeFront(std::deque<T>& queue, T fallback) {
 
 MessageAnswer ScriptedPlatform::messageBox(const QString& text, const QString& caption,
                                            MessageStyle style) {
-    messages.push_back({text, caption, style});
+    messages.push_back({text, caption, style, {}});
     if (onMessage)
         onMessage(messages.back());
     const MessageAnswer fallback =
         style == MessageStyle::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
     return takeFront(messageAnswers, fallback);
+}
+
+void ScriptedPlatform::messageBoxWithDetails(const QString& text, const QString& caption,
+                                             const QString& details) {
+    messages.push_back({text, caption, MessageStyle::Ok, details});
+    if (onMessage)
+        onMessage(messages.back());
 }
 
 QString ScriptedPlatform::inputBox(const QString& prompt, const QString& caption,

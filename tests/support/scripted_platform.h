@@ -19,6 +19,7 @@ public:
         QString text;
         QString caption;
         MessageStyle style;
+        QString details; // what the box folds away, if anything
     };
     struct Prompt {
         QString prompt;
@@ -51,6 +52,8 @@ public:
 
     MessageAnswer messageBox(const QString& text, const QString& caption,
                              MessageStyle style) override;
+    void messageBoxWithDetails(const QString& text, const QString& caption,
+                               const QString& details) override;
     QString inputBox(const QString& prompt, const QString& caption, const QString& preset) override;
     QString showOpen(QWidget* owner, const OpenFileRequest& request) override;
     QString browseForFolder(QWidget* owner, const QString& prompt,
