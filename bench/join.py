@@ -2,11 +2,13 @@
 """Speed and memory of tessellink-join and of the merge script's pass sequence, printed as ratios
 against cat and ffmpeg measured side by side in one run. See bench/README.md."""
 
+import contextlib
 import os
 import shutil
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 from pathlib import Path
 
@@ -14,6 +16,7 @@ REPO = Path(__file__).resolve().parent.parent
 OUT = REPO / "bench" / "out"
 APP_DIR = Path(os.environ.get("TESSELLINK_APP_DIR", REPO / "build" / "bin"))
 REPEAT = int(os.environ.get("BENCH_REPEAT", "5"))
+GNU_TIME = Path("/usr/bin/time")
 SCRIPT = "Merge.sh"
 
 # The test pictures: 720p with a little noise, so the encoder cannot shrink them to nothing and
@@ -62,7 +65,8 @@ def make_segments():
 
 
 def run(cmd, stdout=subprocess.DEVNULL, cwd=None):
-    """Runs cmd to its end; returns the wall time in seconds and the peak memory in KiB."""
+    """Runs cmd to its end; returns the wall time and the processor time (user and system) in
+    seconds."""
     start = time.perf_counter()
     process = subprocess.Popen(cmd, stdout=stdout, cwd=cwd)
     _, status, usage = os.wait4(process.pid, 0)
@@ -70,19 +74,32 @@ def run(cmd, stdout=subprocess.DEVNULL, cwd=None):
     process.returncode = os.waitstatus_to_exitcode(status)
     if process.returncode != 0:
         sys.exit(f"{cmd[0]} failed with exit status {process.returncode}")
-    return elapsed, usage.ru_maxrss
+    return elapsed, usage.ru_utime + usage.ru_stime
+
+
+def peak_memory(cmd):
+    """The largest resident set of cmd in KiB, and whether that is only an upper bound. A child
+    of this script starts with the script's own peak, so the figure comes from GNU time, a
+    small process in between, where there is one."""
+    if GNU_TIME.exists():
+        with tempfile.NamedTemporaryFile("r") as report:
+            run([str(GNU_TIME), "-f", "%M", "-o", report.name, *cmd])
+            return int(report.read().split()[-1]), False
+    process = subprocess.Popen(cmd, stdout=subprocess.DEVNULL)
+    _, _, usage = os.wait4(process.pid, 0)
+    return usage.ru_maxrss, True
 
 
 def cat(inputs, target):
     with open(target, "wb") as out:
-        return run(["cat", *map(str, inputs)], stdout=out)[0]
+        return run(["cat", *map(str, inputs)], stdout=out)
 
 
 def ffmpeg_concat(inputs, target):
     listing = target.parent / "concat.txt"
     listing.write_text("".join(f"file '{p}'\n" for p in inputs))
     return run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "concat", "-safe", "0", "-i",
-                str(listing), "-c", "copy", "-f", "flv", str(target)])[0]
+                str(listing), "-c", "copy", "-f", "flv", str(target)])
 
 
 def pass_sequence(app, inputs):
@@ -117,11 +134,11 @@ def warm(paths):
                 pass
 
 
-def settled(measure, *args):
-    """measure(*args) on an even footing: with no output of an earlier run left to replace
-    (freeing its pages would be charged to whoever replaces it) and no writes of earlier runs
-    still pending."""
-    for path in OUT.glob("scratch/**/*.flv"):
+def settled(scratch, measure, *args):
+    """measure(*args) on an even footing: with no output of an earlier run left in scratch to
+    replace (freeing its pages would be charged to whoever replaces it) and no writes of earlier
+    runs still pending."""
+    for path in scratch.glob("**/*.flv"):
         path.unlink()
     os.sync()
     return measure(*args)
@@ -132,26 +149,111 @@ def report(what, value, relation, goal):
     print(f"  {what:<40} {value:7.2f}   goal {relation} {goal:<4}  {'ok' if ok else 'MISSED'}")
 
 
-def bench_one_call(joiner, big, scratch):
+def info(what, value):
+    print(f"  {what:<40} {value:7.2f}")
+
+
+def bench_one_call(joiner, big, scratch, where, goal):
     target = scratch / "joined.flv"
     size = sum(p.stat().st_size for p in big)
     warm(big)
-    times = {"cat": [], "joiner": [], "ffmpeg": []}
-    peak = 0
+    join = [str(joiner), "-q", "-o", str(target), *map(str, big)]
+    runs = {"cat": [], "joiner": [], "ffmpeg": []}
     for _ in range(REPEAT):  # interleaved, so a noisy moment hits all three alike
-        times["cat"].append(settled(cat, big, target))
-        elapsed, kib = settled(run, [str(joiner), "-q", "-o", str(target), *map(str, big)])
-        times["joiner"].append(elapsed)
-        peak = max(peak, kib)
-        times["ffmpeg"].append(settled(ffmpeg_concat, big, target))
+        runs["cat"].append(settled(scratch, cat, big, target))
+        runs["joiner"].append(settled(scratch, run, join))
+        runs["ffmpeg"].append(settled(scratch, ffmpeg_concat, big, target))
+    peak, bound = settled(scratch, peak_memory, join)
     target.unlink()
-    t = {name: statistics.median(values) for name, values in times.items()}
-    print(f"\nOne call, {len(big)} segments of {size / len(big) / 1e6:.0f} MB "
+    t = {name: statistics.median(r[0] for r in values) for name, values in runs.items()}
+    cpu = {name: statistics.median(r[1] for r in values) for name, values in runs.items()}
+    print(f"\nOne call {where}, {len(big)} segments of {size / len(big) / 1e6:.0f} MB "
           f"(median of {REPEAT}; seconds: cat {t['cat']:.2f}, tessellink-join "
           f"{t['joiner']:.2f}, ffmpeg {t['ffmpeg']:.2f})")
-    report("tessellink-join / cat", t["joiner"] / t["cat"], "<=", 1.3)
+    report("tessellink-join / cat", t["joiner"] / t["cat"], "<=", goal)
     report("ffmpeg concat / tessellink-join", t["ffmpeg"] / t["joiner"], ">=", 2.5)
-    report("peak memory of tessellink-join (MiB)", peak / 1024, "<", 32)
+    report("peak memory of tessellink-join (MiB)" + (", at most" if bound else ""), peak / 1024,
+           "<", 32)
+    # Processor time is less at the mercy of other work on the machine than wall time.
+    info("the same in processor time", cpu["joiner"] / cpu["cat"])
+
+
+def file_system_of(path):
+    """The type of the file system that holds path, from /proc/mounts; None where unknown."""
+    try:
+        mounts = Path("/proc/mounts").read_text().splitlines()
+    except OSError:
+        return None
+    path = os.path.realpath(path)
+    best, kind = "", None
+    for line in mounts:
+        fields = line.split()
+        point = fields[1].replace("\\040", " ")
+        inside = path == point or path.startswith(point.rstrip("/") + "/")
+        if inside and len(point) >= len(best):
+            best, kind = point, fields[2]
+    return kind
+
+
+def on_ram(path):
+    return file_system_of(path) in ("tmpfs", "ramfs")
+
+
+@contextlib.contextmanager
+def ram_folder(need):
+    """A private folder on a RAM file system with room for need bytes, removed afterwards:
+    under BENCH_RAM_DIR if set, else under /dev/shm, else on a tmpfs mounted for the run (root
+    only). Yields None, saying why, when there is none."""
+    given = os.environ.get("BENCH_RAM_DIR")
+    mounted = None
+    if given:
+        if not on_ram(given):
+            sys.exit(f"BENCH_RAM_DIR={given} is not on a RAM file system (tmpfs)")
+        parent = Path(given)
+    elif on_ram("/dev/shm") and os.access("/dev/shm", os.W_OK):
+        parent = Path("/dev/shm")
+    elif os.geteuid() == 0 and shutil.which("mount"):
+        mounted = OUT / "ram"
+        mounted.mkdir(parents=True, exist_ok=True)
+        subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={need + (64 << 20)}",
+                        "tessellink-bench", str(mounted)], check=True)
+        parent = mounted
+    else:
+        print("\nOne call on a RAM file system: skipped, no tmpfs found (set BENCH_RAM_DIR to "
+              "a folder on one, or run as root to have one mounted)")
+        yield None
+        return
+    folder = None
+    try:
+        if shutil.disk_usage(parent).free < need:
+            print(f"\nOne call on a RAM file system: skipped, {parent} has less than "
+                  f"{need / 1e6:.0f} MB free")
+            yield None
+            return
+        folder = Path(tempfile.mkdtemp(prefix="tessellink-bench-", dir=parent))
+        yield folder
+    finally:
+        if folder:
+            shutil.rmtree(folder, ignore_errors=True)
+        if mounted:
+            subprocess.run(["umount", str(mounted)], check=False)
+
+
+def bench_one_call_in_ram(joiner, big):
+    """The same as on the disk, with the inputs and the output on a RAM file system, where no
+    write-back to a disk blurs what the tools themselves cost."""
+    size = sum(p.stat().st_size for p in big)
+    # The inputs, the output and a spare output while the last one is deleted.
+    with ram_folder(3 * size) as folder:
+        if folder is None:
+            return
+        copies = []
+        for path in big:
+            copies.append(folder / path.name)
+            shutil.copyfile(path, copies[-1])
+        scratch = folder / "scratch"
+        scratch.mkdir()
+        bench_one_call(joiner, copies, scratch, f"on a RAM file system ({folder.parent})", 1.2)
 
 
 def bench_passes(joiner, small, scratch):
@@ -168,8 +270,8 @@ def bench_passes(joiner, small, scratch):
         whole, further = [], []
         cats = []
         for _ in range(REPEAT):
-            cats.append(settled(cat, inputs, scratch / "cat.flv"))
-            w, f = settled(pass_sequence, app, inputs)
+            cats.append(settled(scratch, cat, inputs, scratch / "cat.flv")[0])
+            w, f = settled(scratch, pass_sequence, app, inputs)
             whole.append(w)
             further.append(f)
         per_file[n] = statistics.median(further) / (n - 1)
@@ -204,7 +306,8 @@ def main():
     print(f"Joiner: {joiner} ({build_type()} build). Inputs are read once before timing, so "
           "every run reads them from the page cache; outputs go to the page cache too (no fsync).")
     try:
-        bench_one_call(joiner, big, scratch)
+        bench_one_call(joiner, big, scratch, f"on the disk ({file_system_of(OUT) or 'unknown file system'})", 1.3)
+        bench_one_call_in_ram(joiner, big)
         bench_passes(joiner, small, scratch)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)

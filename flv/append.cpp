@@ -24,17 +24,26 @@ struct Resumed {
     std::uint8_t flags = 0;
 };
 
-bool readSequenceHeader(InputFile& file, TagType type, StreamState& stream) {
-    if (stream.sequenceHeaderPosition == 0)
+// The sequence header tag at `position` (0: none), as a stream of `type` needs it.
+bool readSequenceHeader(InputFile& file, TagType type, std::uint64_t position, Bytes& out) {
+    if (position == 0)
         return true;
-    const std::uint64_t pos = stream.sequenceHeaderPosition;
-    if (pos + TagHeader::kSize > file.size())
+    if (position + TagHeader::kSize > file.size())
         return false;
     const TagHeader header = TagHeader::parse(std::span<const std::uint8_t, TagHeader::kSize>(
-        file.view(pos, TagHeader::kSize), TagHeader::kSize));
-    if (!header.is(type) || pos + header.totalSize() > file.size())
+        file.view(position, TagHeader::kSize), TagHeader::kSize));
+    if (!header.is(type) || position + header.totalSize() > file.size())
         return false;
-    readBody(file, Tag{header, pos}, stream.sequenceHeader);
+    readBody(file, Tag{header, position}, out);
+    return true;
+}
+
+bool readSequenceHeaders(InputFile& file, TagType type, StreamState& stream) {
+    if (!readSequenceHeader(file, type, stream.sequenceHeaderPosition, stream.sequenceHeader) ||
+        !readSequenceHeader(file, type, stream.firstSequenceHeaderPosition,
+                            stream.firstSequenceHeader))
+        return false;
+    stream.differsFromFirst = stream.sequenceHeader != stream.firstSequenceHeader;
     return true;
 }
 
@@ -55,8 +64,8 @@ std::optional<Resumed> resume(const std::filesystem::path& target) {
     r.state = std::move(*state);
     r.size = file.size();
     r.flags = reader.fileHeader().flags();
-    if (!readSequenceHeader(file, TagType::Video, r.state.video) ||
-        !readSequenceHeader(file, TagType::Audio, r.state.audio))
+    if (!readSequenceHeaders(file, TagType::Video, r.state.video) ||
+        !readSequenceHeaders(file, TagType::Audio, r.state.audio))
         return std::nullopt;
     r.state.video.codecSource = r.state.audio.codecSource = target;
 
@@ -143,8 +152,7 @@ AppendResult append(const std::filesystem::path& target, const std::filesystem::
     auto resumed = resume(target);
     if (resumed) {
         OutputState plan = resumed->state;
-        SpliceOptions scan{options.force, options.warn, [](std::uint64_t) {},
-                           SpliceOptions::kScanWindow};
+        SpliceOptions scan{options.force, options.warn};
         Splicer(plan, scan).add(input, true, nullptr);
         if (auto metadata = metadataBodyOfSize(plan, plan.position, resumed->metadata.size())) {
             appendInPlace(target, input, *resumed, *metadata, plan.position, options);

@@ -1,5 +1,7 @@
 #include "flv/audio.h"
 
+#include <algorithm>
+
 namespace tl::flv {
 
 namespace {
@@ -7,6 +9,10 @@ namespace {
 constexpr std::uint8_t kEnhancedFormat = 9;
 constexpr std::uint8_t kAacFormat = 10;
 constexpr std::uint8_t kMp3Format = 2;
+constexpr std::uint8_t kNellymoser16k = 4;
+constexpr std::uint8_t kNellymoser8k = 5;
+constexpr std::uint8_t kSpeex = 11;
+constexpr std::uint8_t kMp38k = 14;
 
 PacketRole roleOf(std::uint8_t packetType) {
     switch (static_cast<AudioPacketType>(packetType)) {
@@ -36,8 +42,11 @@ AudioTag parseAudioTag(std::span<const std::uint8_t> body) {
                                    static_cast<std::uint8_t>(AudioPacketType::ModEx), tag))
             return tag;
         tag.role = roleOf(*tag.packetType);
+        tag.headerCodecId = tag.codec;
+        tag.payloadOffset = std::min(pos, body.size());
         return tag;
     }
+    tag.headerCodecId = tag.soundFormat;
     tag.rateIndex = (first >> 2) & 0x03;
     tag.sixteenBit = (first & 0x02) != 0;
     tag.stereo = (first & 0x01) != 0;
@@ -55,12 +64,60 @@ AudioTag parseAudioTag(std::span<const std::uint8_t> body) {
     if (tag.soundFormat == kAacFormat) {
         if (pos >= body.size())
             return tag;
-        tag.packetType = body[pos];
+        tag.packetType = body[pos++];
         tag.role = roleOf(*tag.packetType);
     } else {
         tag.role = PacketRole::Frame;
     }
+    tag.payloadOffset = pos;
     return tag;
+}
+
+std::optional<AudioFormat> legacyAudioFormat(const AudioTag& tag) {
+    if (tag.enhanced || tag.soundFormat == kAacFormat || tag.role != PacketRole::Frame)
+        return std::nullopt;
+    const std::uint32_t sampleSize = tag.sixteenBit ? 16 : 8;
+    // These formats fix their rate whatever the rate bits say.
+    switch (tag.soundFormat) {
+    case kNellymoser16k:
+    case kSpeex:
+        return AudioFormat{16000, 16, false};
+    case kNellymoser8k:
+    case kMp38k:
+        return AudioFormat{8000, sampleSize, tag.stereo};
+    default:
+        break;
+    }
+    static constexpr std::uint32_t kRates[] = {5512, 11025, 22050, 44100};
+    return AudioFormat{kRates[tag.rateIndex & 3], sampleSize, tag.stereo};
+}
+
+std::optional<AudioFormat> aacAudioFormat(std::span<const std::uint8_t> config) {
+    // audioObjectType (5 bits, or 5 + 6 when it says 31), samplingFrequencyIndex (4 bits, or 4 +
+    // 24 when it says 15), channelConfiguration (4 bits).
+    std::uint64_t bits = 0;
+    const std::size_t n = std::min<std::size_t>(config.size(), 8);
+    for (std::size_t i = 0; i < 8; ++i)
+        bits = bits << 8 | (i < n ? config[i] : 0);
+    int used = 0;
+    auto take = [&](int count) {
+        used += count;
+        return static_cast<std::uint32_t>((bits >> (64 - used)) & ((1u << count) - 1));
+    };
+    if (take(5) == 31)
+        take(6);
+    static constexpr std::uint32_t kRates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
+                                               22050, 16000, 12000, 11025, 8000,  7350};
+    const std::uint32_t index = take(4);
+    std::uint32_t rate = 0;
+    if (index == 15)
+        rate = take(24);
+    else if (index < std::size(kRates))
+        rate = kRates[index];
+    const std::uint32_t channels = take(4);
+    if (static_cast<std::size_t>(used) > n * 8 || rate == 0 || channels == 0)
+        return std::nullopt;
+    return AudioFormat{rate, 16, channels >= 2};
 }
 
 } // namespace tl::flv

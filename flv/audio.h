@@ -3,6 +3,7 @@
 #include "flv/codec.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace tl::flv {
@@ -22,10 +23,24 @@ struct AudioTag : MediaTag {
     std::uint8_t rateIndex = 0;   // legacy: 5.5, 11, 22 or 44 kHz
     bool sixteenBit = false;
     bool stereo = false;
+    std::size_t payloadOffset = 0; // where the codec's own data starts in the body
 };
 
 // Reads the audio tag header at the start of a body; whatever it cannot make sense of is
 // PacketRole::Other.
 AudioTag parseAudioTag(std::span<const std::uint8_t> body);
+
+struct AudioFormat {
+    std::uint32_t sampleRate = 0; // Hz
+    std::uint32_t sampleSize = 0; // bits
+    bool stereo = false;
+    bool operator==(const AudioFormat&) const = default;
+};
+
+// The samples as a legacy header describes them; empty for the enhanced header, and for AAC,
+// whose header always claims 44 kHz stereo: its AudioSpecificConfig tells the truth.
+std::optional<AudioFormat> legacyAudioFormat(const AudioTag& tag);
+// From the AudioSpecificConfig of an AAC sequence header's payload; empty when malformed.
+std::optional<AudioFormat> aacAudioFormat(std::span<const std::uint8_t> config);
 
 } // namespace tl::flv

@@ -34,6 +34,9 @@ enum class PacketRole : std::uint8_t {
 
 struct MediaTag {
     CodecId codec = kNoCodec;
+    // The codec as the header spells it, a legacy id or a FourCC: onMetaData's codec ids repeat
+    // it.
+    std::uint32_t headerCodecId = kNoCodec;
     bool enhanced = false;
     bool multitrack = false;
     std::optional<std::uint8_t> packetType; // as on the wire; see VideoPacketType, AudioPacketType

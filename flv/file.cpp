@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <stdexcept>
 #include <system_error>
 
 #ifdef _WIN32
@@ -14,7 +15,6 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -27,16 +27,29 @@ namespace {
 // one per tag, and a buffer this small stays in the processor's cache, so the copy into it is
 // nearly free; larger ones measured slower.
 constexpr std::size_t kWriteBuffer = std::size_t{256} << 10;
-// How much of an input is mapped at a time: big enough that remapping costs nothing next to
-// the copying, small enough that the pages held stay a few megabytes.
-constexpr std::size_t kMapWindow = std::size_t{8} << 20;
-// Map offsets must be multiples of the allocation granularity, which is 64 KiB on Windows and
-// a multiple of the page size everywhere.
-constexpr std::uint64_t kMapAlign = std::uint64_t{64} << 10;
+// Ranges this long are copied inside the kernel: one call instead of a read and a write, and
+// one copy of the bytes instead of two. Shorter ones cost less through the buffer than a call
+// of their own.
+constexpr std::uint64_t kKernelCopy = std::uint64_t{64} << 10;
 
-// A caller that asks for views this long copies whole bodies; one with shorter views skims tag
-// headers and touches a page here and there.
-constexpr std::size_t kReadsWhole = std::size_t{64} << 10;
+// What replaces parts of a range waits in memory until the range is copied; past this much the
+// range is cut short.
+constexpr std::size_t kMaxPatchBytes = std::size_t{1} << 20;
+// Replaced parts at most this far apart are written together.
+constexpr std::uint64_t kJoinGap = 4096;
+
+constexpr const char* kShrunk = "the file got shorter while reading";
+
+[[noreturn]] void failReading(const std::filesystem::path& path, const std::string& reason) {
+    throw Error("cannot read " + quoted(path) + ": " + reason);
+}
+
+enum class KernelCopy {
+    Done,
+    EndOfInput,  // the input ended first
+    Unsupported, // not between these two files; the bytes must go through the process
+    Failed,
+};
 
 // The operating system's side: every call into it is in this block.
 #ifdef _WIN32
@@ -69,22 +82,6 @@ bool currentSize(std::intptr_t handle, std::uint64_t& size) {
         return false;
     size = static_cast<std::uint64_t>(value.QuadPart);
     return true;
-}
-
-const std::uint8_t* mapRange(std::intptr_t handle, std::uint64_t pos, std::size_t len, bool) {
-    const HANDLE mapping =
-        ::CreateFileMappingW(native(handle), nullptr, PAGE_READONLY, 0, 0, nullptr);
-    if (!mapping)
-        return nullptr;
-    // The view keeps the mapping object alive.
-    void* view = ::MapViewOfFile(mapping, FILE_MAP_READ, static_cast<DWORD>(pos >> 32),
-                                 static_cast<DWORD>(pos), len);
-    ::CloseHandle(mapping);
-    return static_cast<const std::uint8_t*>(view);
-}
-
-void unmapRange(const std::uint8_t* view, std::size_t) {
-    ::UnmapViewOfFile(view);
 }
 
 OVERLAPPED at(std::uint64_t pos) {
@@ -126,6 +123,13 @@ bool writeAt(std::intptr_t handle, std::uint64_t pos, const std::uint8_t* data, 
     return true;
 }
 
+// Nothing here copies a range between two open files inside the kernel.
+KernelCopy copyInKernel(std::intptr_t, std::uint64_t, std::intptr_t, std::uint64_t, std::uint64_t,
+                        std::uint64_t& copied) {
+    copied = 0;
+    return KernelCopy::Unsupported;
+}
+
 #else
 
 int native(std::intptr_t handle) {
@@ -153,22 +157,6 @@ bool currentSize(std::intptr_t handle, std::uint64_t& size) {
         return false;
     size = static_cast<std::uint64_t>(st.st_size);
     return true;
-}
-
-// `whole`: every byte will be read, so the pages are mapped in one go rather than one fault at a
-// time.
-const std::uint8_t* mapRange(std::intptr_t handle, std::uint64_t pos, std::size_t len, bool whole) {
-    // Private and read-only: nothing done through the map can reach the input.
-    void* view = ::mmap(nullptr, len, PROT_READ, MAP_PRIVATE | (whole ? MAP_POPULATE : 0),
-                        native(handle), static_cast<off_t>(pos));
-    if (view == MAP_FAILED)
-        return nullptr;
-    ::madvise(view, len, MADV_SEQUENTIAL);
-    return static_cast<const std::uint8_t*>(view);
-}
-
-void unmapRange(const std::uint8_t* view, std::size_t len) {
-    ::munmap(const_cast<std::uint8_t*>(view), len);
 }
 
 bool readAt(std::intptr_t handle, std::uint64_t pos, std::uint8_t* out, std::size_t len,
@@ -201,7 +189,48 @@ bool writeAt(std::intptr_t handle, std::uint64_t pos, const std::uint8_t* data, 
     return true;
 }
 
+// `copied`: the bytes that arrived, also when the copy stops early.
+KernelCopy copyInKernel(std::intptr_t in, std::uint64_t inPos, std::intptr_t out,
+                        std::uint64_t outPos, std::uint64_t len, std::uint64_t& copied) {
+    copied = 0;
+#ifdef __linux__
+    constexpr std::uint64_t kMaxCall = std::uint64_t{1} << 30;
+    while (copied < len) {
+        auto from = static_cast<off_t>(inPos + copied);
+        auto to = static_cast<off_t>(outPos + copied);
+        const ssize_t n =
+            ::copy_file_range(native(in), &from, native(out), &to,
+                              static_cast<std::size_t>(std::min(len - copied, kMaxCall)), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        // Older kernels, other file systems, sandboxes: each says it in its own way.
+        if (n < 0)
+            return errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL ||
+                           errno == EPERM
+                       ? KernelCopy::Unsupported
+                       : KernelCopy::Failed;
+        if (n == 0)
+            return KernelCopy::EndOfInput;
+        copied += static_cast<std::uint64_t>(n);
+    }
+    return KernelCopy::Done;
+#else
+    (void)in, (void)inPos, (void)out, (void)outPos, (void)len;
+    return KernelCopy::Unsupported;
 #endif
+}
+
+#endif
+
+void readExactly(const detail::NativeFile& file, const std::filesystem::path& path,
+                 std::uint64_t pos, std::uint8_t* out, std::size_t len) {
+    std::size_t got = 0;
+    errno = 0;
+    if (!readAt(file.get(), pos, out, len, got))
+        failReading(path, systemReason());
+    if (got < len)
+        failReading(path, kShrunk);
+}
 
 } // namespace
 
@@ -230,85 +259,76 @@ InputFile::InputFile(std::filesystem::path path, std::size_t window)
     if (std::filesystem::is_directory(status))
         throw Error("cannot open " + quoted(path_) + ": it is a folder, not a file");
     errno = 0;
-    file_ = detail::NativeFile(openFile(path_, false, false));
-    if (!file_)
+    file_ = std::make_shared<const detail::NativeFile>(openFile(path_, false, false));
+    if (!*file_)
         throw Error("cannot open " + quoted(path_) + ": " + systemReason());
-    if (!currentSize(file_.get(), size_))
+    if (!currentSize(file_->get(), size_))
         fail(systemReason());
-}
-
-InputFile::~InputFile() {
-    unmap();
 }
 
 void InputFile::fail(const std::string& reason) const {
-    throw Error("cannot read " + quoted(path_) + ": " + reason);
+    failReading(path_, reason);
 }
 
-void InputFile::unmap() {
-    if (map_)
-        unmapRange(map_, mapLen_);
-    map_ = nullptr;
-    mapPos_ = 0;
-    mapLen_ = 0;
-}
-
-std::uint64_t InputFile::sizeNow() const {
-    std::uint64_t now = 0;
+void InputFile::fill(Block& block, std::uint64_t pos, std::size_t len) {
+    block.len = 0;
+    if (pos > size_ || len > size_ - pos)
+        fail(kShrunk);
+    const auto want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(std::max(len, window_), size_ - pos));
+    if (block.bytes.size() < want)
+        block.bytes.resize(want);
+    std::size_t got = 0;
     errno = 0;
-    if (!currentSize(file_.get(), now))
+    if (!readAt(file_->get(), pos, block.bytes.data(), want, got))
         fail(systemReason());
-    return now;
-}
-
-void InputFile::remap(std::uint64_t pos, std::size_t len) {
-    unmap();
-    // A page of a map past the end of the file faults the whole process, so the map never
-    // reaches past the file as it is now. Should the file still be cut after this, touching the
-    // lost pages is fatal: inputs are not to be changed while they are joined.
-    const std::uint64_t now = std::min(size_, sizeNow());
-    if (pos > now || len > now - pos)
-        fail("the file got shorter while reading");
-    const std::uint64_t start = pos / kMapAlign * kMapAlign;
-    const std::uint64_t end = std::min(now, std::max(start + kMapWindow, pos + len));
-    const auto length = static_cast<std::size_t>(end - start);
-    errno = 0;
-    map_ = mapRange(file_.get(), start, length, window_ >= kReadsWhole);
-    if (!map_)
-        fail(systemReason());
-    mapPos_ = start;
-    mapLen_ = length;
+    if (got < len)
+        fail(kShrunk);
+    block.pos = pos;
+    block.len = got;
 }
 
 const std::uint8_t* InputFile::view(std::uint64_t pos, std::size_t len) {
-    if (len == 0)
-        return map_;
-    if (!mapped(pos, len))
-        remap(pos, len);
-    return map_ + (pos - mapPos_);
+    if (!current_.holds(pos, len)) {
+        // The reader moves on to the tag after the trailer it glanced at.
+        if (ahead_.holds(pos, len))
+            std::swap(current_, ahead_);
+        else
+            fill(current_, pos, len);
+    }
+    return current_.at(pos);
+}
+
+const std::uint8_t* InputFile::held(std::uint64_t pos, std::size_t len) const {
+    for (const Block* block : {&current_, &ahead_})
+        if (block->holds(pos, len))
+            return block->at(pos);
+    return nullptr;
 }
 
 void InputFile::peek(std::uint64_t pos, std::uint8_t* out, std::size_t len) {
-    if (mapped(pos, len)) {
-        std::copy_n(map_ + (pos - mapPos_), len, out);
+    if (const std::uint8_t* bytes = held(pos, len)) {
+        std::copy_n(bytes, len, out);
         return;
     }
-    std::size_t got = 0;
-    errno = 0;
-    if (!readAt(file_.get(), pos, out, len, got))
-        fail(systemReason());
-    if (got < len)
-        fail("the file got shorter while reading");
+    if (len <= window_) {
+        fill(ahead_, pos, len);
+        std::copy_n(ahead_.at(pos), len, out);
+        return;
+    }
+    // Too long to be worth keeping: straight into the caller's memory.
+    readExactly(*file_, path_, pos, out, len);
 }
 
-OutputFile::OutputFile(std::filesystem::path path, Mode mode) : path_(std::move(path)) {
+OutputFile::OutputFile(std::filesystem::path path, Mode mode)
+    : path_(std::move(path)),
+      buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kWriteBuffer)) {
     errno = 0;
     // A new file refuses to reuse an existing one, so two runs never write into each other's
     // output.
     file_ = detail::NativeFile(openFile(path_, true, mode == Mode::CreateNew));
     if (!file_)
         fail("write");
-    buffer_.reserve(kWriteBuffer);
 }
 
 void OutputFile::fail(const char* what) const {
@@ -317,29 +337,127 @@ void OutputFile::fail(const char* what) const {
 
 void OutputFile::flushBuffer() {
     errno = 0;
-    if (!writeAt(file_.get(), position_ - buffer_.size(), buffer_.data(), buffer_.size()))
+    if (!writeAt(file_.get(), bufferPos_, buffer_.get(), buffered_))
         fail("write");
-    buffer_.clear();
+    bufferPos_ += buffered_;
+    buffered_ = 0;
 }
 
 void OutputFile::write(const std::uint8_t* data, std::size_t len) {
+    flushRange();
     while (len > 0) {
-        const std::size_t n = std::min(len, kWriteBuffer - buffer_.size());
-        buffer_.insert(buffer_.end(), data, data + n);
+        const std::size_t n = std::min(len, kWriteBuffer - buffered_);
+        std::copy_n(data, n, buffer_.get() + buffered_);
+        buffered_ += n;
         data += n;
         len -= n;
-        position_ += n;
-        if (buffer_.size() == kWriteBuffer)
+        if (buffered_ == kWriteBuffer)
+            flushBuffer();
+    }
+}
+
+void OutputFile::copy(InputFile& from, std::uint64_t pos, std::uint64_t len,
+                      std::span<const std::uint8_t> head) {
+    if (head.size() > kMaxHead || head.size() > len)
+        throw std::logic_error("a copied range's new head is longer than allowed");
+    if (len == 0)
+        return;
+    const bool continues = range_.len > 0 && range_.file == from.file_ &&
+                           range_.pos + range_.len == pos && patchBytes_.size() < kMaxPatchBytes;
+    if (!continues) {
+        flushRange();
+        range_ = Range{from.file_, from.path(), pos, 0};
+    }
+    if (!head.empty()) {
+        // A head close behind the one before joins it, with the input's bytes in between: one
+        // write of a few hundred bytes costs less than two.
+        const std::uint8_t* between = nullptr;
+        std::size_t gap = 0;
+        if (!patches_.empty()) {
+            const Patch& last = patches_.back();
+            const std::uint64_t end = last.at + last.len;
+            if (range_.len - end <= kJoinGap) {
+                gap = static_cast<std::size_t>(range_.len - end);
+                between = from.held(range_.pos + end, gap);
+            }
+        }
+        if (between) {
+            patchBytes_.insert(patchBytes_.end(), between, between + gap);
+            patches_.back().len += gap + head.size();
+        } else {
+            patches_.push_back({range_.len, patchBytes_.size(), head.size()});
+        }
+        patchBytes_.insert(patchBytes_.end(), head.begin(), head.end());
+    }
+    range_.len += len;
+}
+
+template <class Put>
+void OutputFile::forPatches(std::uint64_t from, std::uint64_t to, Put&& put) const {
+    auto patch = std::partition_point(patches_.begin(), patches_.end(),
+                                      [&](const Patch& p) { return p.at + p.len <= from; });
+    for (; patch != patches_.end() && patch->at < to; ++patch) {
+        const std::uint64_t start = std::max(patch->at, from);
+        const std::uint64_t end = std::min(patch->at + patch->len, to);
+        put(start, patchBytes_.data() + patch->offset + (start - patch->at),
+            static_cast<std::size_t>(end - start));
+    }
+}
+
+void OutputFile::flushRange() {
+    if (range_.len == 0)
+        return;
+    const Range range = std::exchange(range_, Range{});
+    std::uint64_t copied = 0;
+    if (kernelCopies_ && range.len >= kKernelCopy) {
+        flushBuffer();
+        const std::uint64_t start = bufferPos_;
+        errno = 0;
+        const KernelCopy result =
+            copyInKernel(range.file->get(), range.pos, file_.get(), start, range.len, copied);
+        bufferPos_ += copied;
+        if (result == KernelCopy::Failed)
+            fail("write");
+        if (result == KernelCopy::EndOfInput)
+            failReading(range.path, kShrunk);
+        kernelCopies_ = result != KernelCopy::Unsupported;
+        // The copied bytes are in the file now; what replaces some of them goes over them.
+        forPatches(0, copied, [&](std::uint64_t at, const std::uint8_t* bytes, std::size_t n) {
+            errno = 0;
+            if (!writeAt(file_.get(), start + at, bytes, n))
+                fail("write");
+        });
+    }
+    copyThroughBuffer(range, copied);
+    patches_.clear();
+    patchBytes_.clear();
+}
+
+void OutputFile::copyThroughBuffer(const Range& range, std::uint64_t done) {
+    while (done < range.len) {
+        const auto n = static_cast<std::size_t>(
+            std::min<std::uint64_t>(range.len - done, kWriteBuffer - buffered_));
+        std::uint8_t* chunk = buffer_.get() + buffered_;
+        readExactly(*range.file, range.path, range.pos + done, chunk, n);
+        forPatches(done, done + n,
+                   [&](std::uint64_t at, const std::uint8_t* bytes, std::size_t len) {
+                       std::copy_n(bytes, len, chunk + (at - done));
+                   });
+        buffered_ += n;
+        done += n;
+        if (buffered_ == kWriteBuffer)
             flushBuffer();
     }
 }
 
 void OutputFile::seek(std::uint64_t pos) {
+    flushRange();
     flushBuffer();
-    position_ = pos;
+    bufferPos_ = pos;
 }
 
 void OutputFile::close() {
+    flushRange();
     flushBuffer();
     errno = 0;
     if (!file_.reset())

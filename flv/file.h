@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <utility>
+#include <vector>
 
 namespace tl::flv {
 
@@ -34,14 +36,13 @@ private:
 };
 } // namespace detail
 
-// Random-access reading through a memory map of one window of the file at a time. A view is a
-// pointer into the page cache, so the bytes are copied once, into the output, and only the
-// window's pages are held. `window` is the longest view a caller asks for; the map covers at
-// least that much and slides along the file as the views do.
+// Random-access reading for a scan of tag headers: each read fetches `window` bytes or more,
+// and a view that lies in what was read last costs nothing. Tags are found by skipping their
+// bodies, so the bytes in between are never read; copies of them go from file to file (see
+// OutputFile::copy).
 class InputFile {
 public:
     InputFile(std::filesystem::path path, std::size_t window);
-    ~InputFile();
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
@@ -50,56 +51,103 @@ public:
     std::size_t window() const { return window_; }
 
     // The bytes [pos, pos + len); the range must lie in the file. The pointer stays valid until
-    // the next call.
+    // the next view.
     const std::uint8_t* view(std::uint64_t pos, std::size_t len);
-    // Copies the bytes [pos, pos + len) out without moving the window: a glance ahead (at a
-    // tag's trailer, say) must not make the bytes in between be read twice.
+    // Copies the bytes [pos, pos + len) out and leaves the last view valid. A glance ahead (at a
+    // tag's trailer, say) reads into a second block, which then serves the view of what follows
+    // it, usually the next tag.
     void peek(std::uint64_t pos, std::uint8_t* out, std::size_t len);
 
 private:
-    bool mapped(std::uint64_t pos, std::size_t len) const {
-        return pos >= mapPos_ && pos - mapPos_ <= mapLen_ && len <= mapLen_ - (pos - mapPos_);
-    }
-    void remap(std::uint64_t pos, std::size_t len);
-    void unmap();
-    // The file's size as it is now, which may differ from size() if it was changed meanwhile.
-    std::uint64_t sizeNow() const;
+    // Bytes read from the file, and where from.
+    struct Block {
+        Bytes bytes;
+        std::uint64_t pos = 0;
+        std::size_t len = 0;
+
+        bool holds(std::uint64_t at, std::size_t n) const {
+            return at >= pos && at - pos <= len && n <= len - (at - pos);
+        }
+        const std::uint8_t* at(std::uint64_t where) const { return bytes.data() + (where - pos); }
+    };
+
+    // Reads [pos, pos + len), or more, into `block`.
+    void fill(Block& block, std::uint64_t pos, std::size_t len);
     [[noreturn]] void fail(const std::string& reason) const;
+    // The bytes [pos, pos + len) if they have been read already, else null.
+    const std::uint8_t* held(std::uint64_t pos, std::size_t len) const;
+
+    friend class OutputFile; // copies from the open file
 
     std::filesystem::path path_;
-    detail::NativeFile file_;
+    // Shared with the copies still pending from it, which may outlive this object.
+    std::shared_ptr<const detail::NativeFile> file_;
     std::uint64_t size_ = 0;
     std::size_t window_;
-    const std::uint8_t* map_ = nullptr;
-    std::uint64_t mapPos_ = 0;
-    std::size_t mapLen_ = 0;
+    Block current_; // what the last view points into
+    // What the last glance ahead read: a tag's trailer, and after it usually the next tags.
+    Block ahead_;
 };
 
 // Buffered writing at a movable position: the bytes reach the file in large writes whatever the
 // size of the pieces. Every failure throws, so a full disk is never mistaken for a finished
-// file. What is still buffered when the object dies without close() is dropped.
+// file. What is still buffered or waiting to be copied when the object dies without close() is
+// dropped.
 class OutputFile {
 public:
     enum class Mode { CreateNew, Update };
     OutputFile(std::filesystem::path path, Mode mode);
 
     const std::filesystem::path& path() const { return path_; }
-    std::uint64_t position() const { return position_; }
+    std::uint64_t position() const { return bufferPos_ + buffered_ + range_.len; }
 
     void write(const std::uint8_t* data, std::size_t len);
     void write(const Bytes& data) { write(data.data(), data.size()); }
+    // Appends the bytes [pos, pos + len) of `from`, which must lie in it, with the first of them
+    // replaced by `head` (at most kMaxHead bytes). A range that continues the one before is
+    // merged with it, and long ranges go from file to file inside the kernel where it can, so
+    // the bytes never pass through this process.
+    void copy(InputFile& from, std::uint64_t pos, std::uint64_t len,
+              std::span<const std::uint8_t> head = {});
+    static constexpr std::size_t kMaxHead = 16;
     void seek(std::uint64_t pos);
     // Flushes and closes; the file is complete on disk as far as this process can tell.
     void close();
 
 private:
+    // Bytes of an input still to be copied; they follow the buffered ones.
+    struct Range {
+        std::shared_ptr<const detail::NativeFile> file;
+        std::filesystem::path path;
+        std::uint64_t pos = 0;
+        std::uint64_t len = 0;
+    };
+    // Bytes that replace some of the range's: patchBytes_[offset, offset + len) in place of
+    // the range's [at, at + len).
+    struct Patch {
+        std::uint64_t at = 0;
+        std::size_t offset = 0;
+        std::size_t len = 0;
+    };
+
     void flushBuffer();
+    void flushRange();
+    // Reads the range from `done` on into the buffer, writing it out as it fills.
+    void copyThroughBuffer(const Range& range, std::uint64_t done);
+    // Calls put(offset in the range, bytes, count) for the parts of the patches that lie in
+    // [from, to) of the range.
+    template <class Put> void forPatches(std::uint64_t from, std::uint64_t to, Put&& put) const;
     [[noreturn]] void fail(const char* what) const;
 
     std::filesystem::path path_;
     detail::NativeFile file_;
-    Bytes buffer_;
-    std::uint64_t position_ = 0;
+    std::unique_ptr<std::uint8_t[]> buffer_;
+    std::size_t buffered_ = 0;
+    std::uint64_t bufferPos_ = 0; // where the buffer's first byte goes in the file
+    Range range_;
+    std::vector<Patch> patches_; // in order, none overlapping
+    Bytes patchBytes_;
+    bool kernelCopies_ = true; // until the system says it cannot copy between these files
 };
 
 // A new file written beside its final place and renamed into it only when complete, so a

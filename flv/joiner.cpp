@@ -17,6 +17,8 @@ void shiftPositions(OutputState& state, std::uint64_t by) {
     state.tailPosition += by;
     state.video.sequenceHeaderPosition += by;
     state.audio.sequenceHeaderPosition += by;
+    state.video.firstSequenceHeaderPosition += by;
+    state.audio.firstSequenceHeaderPosition += by;
     for (Keyframe& k : state.keyframes)
         k.position += by;
 }
@@ -57,14 +59,15 @@ void detail::writeJoined(const std::vector<std::filesystem::path>& inputs,
 
     // Plan: every decision, and so every position the metadata has to name, before writing.
     OutputState plan;
-    SpliceOptions scan{options.force, options.warn, [](std::uint64_t) {},
-                       SpliceOptions::kScanWindow};
+    SpliceOptions scan{options.force, options.warn};
     Splicer planner(plan, scan);
     std::uint64_t totalInput = 0;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         planner.add(inputs[i], i + 1 == inputs.size(), nullptr);
         totalInput += std::filesystem::file_size(inputs[i]);
     }
+    if (!plan.hasFrames())
+        throw Error("nothing to join: none of the inputs holds an audio or video frame");
     std::optional<std::uint32_t> room = options.reservedRoom;
     if (room)
         room = std::max<std::uint32_t>(*room, indexBytes(plan));

@@ -12,13 +12,13 @@ using amf0::Property;
 using amf0::Value;
 
 constexpr const char* kPrivateKey = "tessellink";
-constexpr double kPrivateVersion = 1;
+constexpr double kPrivateVersion = 2;
 constexpr std::uint32_t kAmfNumber = 9;
 
 // The private block is one array of numbers: named fields would show up as tags in players and
-// be carried along by remuxers, the elements of an array are not. Each stream has five slots in
+// be carried along by remuxers, the elements of an array are not. Each stream has six slots in
 // a row, from kVideo and kAudio; the room follows the last slot as zeros.
-constexpr std::size_t kStreamSlots = 5;
+constexpr std::size_t kStreamSlots = 6;
 enum Slot : std::size_t {
     kVersion,
     kVideo,
@@ -37,11 +37,14 @@ Value seconds(std::int64_t ms) {
 }
 
 void appendStream(std::vector<double>& slots, const StreamState& s) {
-    const bool hasHeader = !s.sequenceHeader.empty();
+    const auto position = [](const Bytes& header, std::uint64_t at) {
+        return header.empty() ? -1.0 : static_cast<double>(at);
+    };
     slots.insert(slots.end(), {static_cast<double>(s.codec), static_cast<double>(s.lastTime),
                                static_cast<double>(s.frameDuration),
-                               hasHeader ? static_cast<double>(s.sequenceHeaderPosition) : -1,
-                               static_cast<double>(s.latestPresentation)});
+                               position(s.sequenceHeader, s.sequenceHeaderPosition),
+                               static_cast<double>(s.latestPresentation),
+                               position(s.firstSequenceHeader, s.firstSequenceHeaderPosition)});
 }
 
 // `paddingBytes` is a whole number of AMF numbers.
@@ -77,18 +80,44 @@ Value describe(const OutputState& s, std::uint64_t fileSize, std::uint64_t dataS
                   [](const Property& p) { return p.key == "keyframes" || p.key == kPrivateKey; });
     const bool hasVideo = s.video.present();
     const Keyframe lastKey = s.keyframes.empty() ? Keyframe{} : s.keyframes.back();
-    if (s.pictureSize) {
-        // Players size their picture from these before the first frame; most files have them.
-        if (!meta.find("width"))
-            meta.set("width", number(s.pictureSize->width));
-        if (!meta.find("height"))
-            meta.set("height", number(s.pictureSize->height));
+    // Players size their picture and set up their decoders from these before the first frame;
+    // the first input's own word stands where it gives one.
+    const auto fill = [&meta](const char* key, Value value) {
+        if (!meta.find(key))
+            meta.set(key, std::move(value));
+    };
+    const StreamFacts& facts = s.facts;
+    if (hasVideo) {
+        if (facts.videoCodecId)
+            fill("videocodecid", number(*facts.videoCodecId));
+        if (facts.pictureSize) {
+            fill("width", number(facts.pictureSize->width));
+            fill("height", number(facts.pictureSize->height));
+        }
+        if (facts.frameRate)
+            fill("framerate", number(*facts.frameRate));
+    }
+    if (s.audio.present()) {
+        if (facts.audioCodecId)
+            fill("audiocodecid", number(*facts.audioCodecId));
+        if (facts.audioFormat) {
+            fill("audiosamplerate", number(facts.audioFormat->sampleRate));
+            fill("audiosamplesize", number(facts.audioFormat->sampleSize));
+            fill("stereo", Value::makeBoolean(facts.audioFormat->stereo));
+        }
     }
     meta.set("duration", seconds(s.end()));
     meta.set("filesize", number(static_cast<double>(fileSize)));
     meta.set("datasize", number(static_cast<double>(dataSize)));
-    meta.set("videosize", number(static_cast<double>(s.videoBytes)));
-    meta.set("audiosize", number(static_cast<double>(s.audioBytes)));
+    // A size for a stream that is not there is an error to checkers.
+    const auto size = [&meta](const char* key, bool present, std::uint64_t bytes) {
+        if (present)
+            meta.set(key, number(static_cast<double>(bytes)));
+        else
+            std::erase_if(meta.properties, [key](const Property& p) { return p.key == key; });
+    };
+    size("videosize", hasVideo, s.videoBytes);
+    size("audiosize", s.audio.present(), s.audioBytes);
     meta.set("lasttimestamp", seconds(s.lastTimestamp));
     meta.set("lastkeyframetimestamp", seconds(lastKey.time));
     meta.set("lastkeyframelocation", number(static_cast<double>(lastKey.position)));
@@ -123,6 +152,9 @@ std::optional<std::int64_t> millisOf(double seconds) {
     return std::llround(seconds * 1000.0);
 }
 
+constexpr std::int64_t kMaxPosition = std::int64_t{1} << 53;
+constexpr std::int64_t kMaxTime = 0x7FFFFFFF;
+
 // Reads values back out of metadata that anybody could have edited: a value that is missing,
 // fractional or out of range spoils the lot, and the caller rewrites the file instead of
 // trusting it.
@@ -135,6 +167,10 @@ public:
     std::int64_t whole(std::string_view key, std::int64_t lo, std::int64_t hi) {
         const Value* v = number(key);
         return check(v ? wholeNumber(v->number, lo, hi) : std::nullopt, lo);
+    }
+    // Left out for a stream that is not there.
+    std::int64_t count(std::string_view key) {
+        return object_.find(key) ? whole(key, 0, kMaxPosition) : 0;
     }
     std::int64_t millis(std::string_view key) {
         const Value* v = number(key);
@@ -160,9 +196,6 @@ private:
     bool ok_ = true;
 };
 
-constexpr std::int64_t kMaxPosition = std::int64_t{1} << 53;
-constexpr std::int64_t kMaxTime = 0x7FFFFFFF;
-
 // Reads the private block's slots, with the same distrust as Fields.
 class Slots {
 public:
@@ -185,6 +218,9 @@ public:
             s.sequenceHeaderPosition = static_cast<std::uint64_t>(header);
         // Composition times are signed 24-bit, so a picture may be shown before its timestamp.
         s.latestPresentation = whole(first + 4, kNoTime - 0x800000, kMaxTime + 0x800000);
+        const std::int64_t firstHeader = whole(first + 5, -1, kMaxPosition);
+        if (firstHeader >= 0)
+            s.firstSequenceHeaderPosition = static_cast<std::uint64_t>(firstHeader);
         return s;
     }
 
@@ -235,8 +271,8 @@ std::optional<OutputState> resumeFromMetadata(std::span<const std::uint8_t> body
     s.lastOffset = own.whole(kLastOffset, -kMaxTime, kMaxTime);
     s.tailPosition = static_cast<std::uint64_t>(own.whole(kTailPosition, 0, kMaxPosition));
     s.position = static_cast<std::uint64_t>(standard.whole("filesize", 0, kMaxPosition));
-    s.videoBytes = static_cast<std::uint64_t>(standard.whole("videosize", 0, kMaxPosition));
-    s.audioBytes = static_cast<std::uint64_t>(standard.whole("audiosize", 0, kMaxPosition));
+    s.videoBytes = static_cast<std::uint64_t>(standard.count("videosize"));
+    s.audioBytes = static_cast<std::uint64_t>(standard.count("audiosize"));
     const auto ownTag = static_cast<std::int64_t>(TagHeader::kSize + body.size());
     s.scriptBytes =
         static_cast<std::uint64_t>(standard.whole("datasize", ownTag, kMaxPosition) - ownTag);

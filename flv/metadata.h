@@ -8,8 +8,8 @@
 // array of numbers (players neither show nor copy array elements, as they do named fields):
 //
 //   tessellink: [version, video codec, last time, frame duration, sequence header position,
-//                latest presentation time, the same five for audio, script last time,
-//                last offset, tail position, 0, 0, 0, ...]
+//                latest presentation time, first sequence header position, the same six for
+//                audio, script last time, last offset, tail position, 0, 0, 0, ...]
 //
 // Appending rewrites the onMetaData body where it stands, at exactly its old size: every new
 // keyframe adds two numbers (18 bytes) to the index, and the zeros at the end give up as many.

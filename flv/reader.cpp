@@ -65,9 +65,9 @@ std::uint32_t TagReader::trailerAt(std::uint64_t pos) {
 
 std::uint64_t TagReader::resync(std::uint64_t from) {
     for (std::uint64_t pos = from; file_.size() - pos >= TagHeader::kSize + 4; ++pos) {
-        // Cheap filter first: the type byte, before reading anything further away.
-        const std::uint8_t type = *file_.view(pos, 1);
-        if ((type == 8 || type == 9 || type == 18) && trustedTagAt(pos))
+        // Cheap filter first: the type byte, before reading anything further away. A byte with
+        // the filter or reserved bits set is no plain tag of a known kind.
+        if (TagHeader::isKnownType(*file_.view(pos, 1)) && trustedTagAt(pos))
             return pos;
     }
     return kNotFound;

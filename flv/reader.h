@@ -47,6 +47,8 @@ public:
 
     // The next good tag; false at the end of the usable data.
     bool next(Tag& tag);
+    // Goes on reading at `position`, where next() found a tag before.
+    void seek(std::uint64_t position) { pos_ = position; }
 
     // The first min(n, data size) body bytes; n must not exceed the file's window.
     std::span<const std::uint8_t> bodyPrefix(const Tag& tag, std::size_t n);

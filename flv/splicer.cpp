@@ -1,9 +1,13 @@
 #include "flv/splicer.h"
 
 #include "flv/audio.h"
+#include "flv/picture_size.h"
 #include "flv/video.h"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
 
 namespace tl::flv {
 
@@ -16,41 +20,6 @@ constexpr std::uint32_t kMaxSequenceHeader = 1u << 20;
 // FLV timestamps are signed 32-bit to most readers.
 constexpr std::int64_t kMaxTimestamp = 0x7FFFFFFF;
 
-void keepMin(std::optional<std::int64_t>& current, std::int64_t value) {
-    current = current ? std::min(*current, value) : value;
-}
-
-// Where an input starts, from its first few dozen tags: files are interleaved by time, so the
-// first frames of every stream lie among them. Sequence headers and script tags often say 0
-// whatever the frames say, so they count only when there are no frames at all.
-InputStart probeStart(const std::filesystem::path& path) {
-    InputFile file(path, SpliceOptions::kScanWindow);
-    TagReader reader(file, [](const std::string&) {});
-    std::optional<std::int64_t> frames;
-    std::optional<std::int64_t> any;
-    InputStart start;
-    Tag tag;
-    for (int i = 0; i < kProbeTags && reader.next(tag); ++i) {
-        keepMin(any, tag.header.timestamp);
-        if (tag.header.filtered)
-            continue; // an encrypted body tells nothing
-        const auto prefix = reader.bodyPrefix(tag, kMediaPrefixSize);
-        if (tag.header.is(TagType::Video)) {
-            const VideoTag video = parseVideoTag(prefix);
-            if (video.role == PacketRole::Frame) {
-                keepMin(frames, tag.header.timestamp);
-                keepMin(start.videoPresentation,
-                        std::int64_t{tag.header.timestamp} + video.compositionTime);
-            }
-        } else if (tag.header.is(TagType::Audio) &&
-                   parseAudioTag(prefix).role == PacketRole::Frame) {
-            keepMin(frames, tag.header.timestamp);
-        }
-    }
-    start.earliest = frames ? frames : any;
-    return start;
-}
-
 } // namespace
 
 struct Splicer::Input {
@@ -60,10 +29,22 @@ struct Splicer::Input {
     TagReader& reader;
     bool last = false;
     bool keepMetadata = false;
-    std::int64_t offset = 0;
-    std::int64_t floor = 0; // no tag of this input goes before its first frame
+    std::int64_t offset = 0; // of the latest segment
+    std::int64_t floor = 0;  // no tag of this input goes before its first frame
+    int segment = 0;         // segments begun where timestamps restart
+    // Each stream moves to the latest segment when it restarts itself, not before.
+    struct Place {
+        int segment = 0;
+        std::int64_t offset = 0;
+        std::int64_t lastTime = kNoTime; // the raw timestamp of its last frame
+    };
+    Place video;
+    Place audio;
+    bool warnedRestart = false;
     std::int64_t lastVideoFrame = kNoTime;
     std::int64_t lastAudioFrame = kNoTime;
+    std::int64_t firstVideoFrame = kNoTime;
+    std::uint64_t videoFrames = 0;
     bool warnedBackwards = false;
     CodecId videoCodec = kNoCodec; // as the input's first tags name them
     CodecId audioCodec = kNoCodec;
@@ -75,59 +56,31 @@ struct Splicer::Input {
     Bytes body;                   // scratch for sequence headers and metadata
 };
 
+void CopyingSink::put(const TagHeader& out, std::span<const std::uint8_t> body) {
+    writer_.writeTag(out, body);
+}
+
 void CopyingSink::put(TagReader& reader, const Tag& tag, const TagHeader& out) {
-    writer_.writeTagStreamed(out, [&](OutputFile& file) {
-        forEachBodyPiece(reader.file(), tag,
-                         [&](const std::uint8_t* p, std::size_t n) { file.write(p, n); });
-    });
+    writer_.copyTag(out, reader.file(), tag.position);
 }
 
 Splicer::Splicer(OutputState& state, SpliceOptions options)
     : state_(state), options_(std::move(options)) {}
 
-std::int64_t Splicer::offsetFor(const InputStart& start) const {
-    const std::int64_t earliest = *start.earliest;
-    if (state_.empty())
-        return -earliest;
-    std::int64_t offset = decodeOffsetFor(earliest);
-    // No picture may be shown before the last one shown so far has had its time. With
-    // B-frames, an input cut inside a group of pictures ends with a picture shown well after
-    // its last decoded one.
-    const StreamState& video = state_.video;
-    if (video.latestPresentation != kNoTime && start.videoPresentation) {
-        const std::int64_t shownUntil =
-            video.latestPresentation + std::max<std::uint32_t>(video.frameDuration, 1);
-        offset = std::max(offset, shownUntil - *start.videoPresentation);
-    }
-    return offset;
-}
-
-std::int64_t Splicer::decodeOffsetFor(std::int64_t earliest) const {
-    const std::int64_t end = state_.end();
-    if (state_.lastOffset) {
-        // Segments cut from one recording already carry the right timestamps; moving them to
-        // the computed end would only add a jitter of up to a frame at every join.
-        const std::int64_t continued = earliest + *state_.lastOffset;
-        const std::int64_t lastTime = std::max(state_.video.lastTime, state_.audio.lastTime);
-        const std::int64_t slack = std::max(state_.video.frameDuration, state_.audio.frameDuration);
-        if (continued > lastTime && continued <= end + slack)
-            return *state_.lastOffset;
-    }
-    return end - earliest;
-}
-
 void Splicer::add(const std::filesystem::path& input, bool last, TagSink* sink) {
-    InputFile file(input, options_.window);
+    InputFile file(input, SpliceOptions::kScanWindow);
     TagReader reader(file, options_.warn);
     const InputStart start = probeStart(input);
     if (!start.earliest) {
         options_.warn(quoted(input) + " holds no tags; nothing of it is joined");
         return;
     }
+    const std::uint64_t framesBefore = state_.video.frames + state_.audio.frames;
     Input in(input, reader);
     in.last = last;
     in.keepMetadata = state_.empty() && !state_.userMetadata;
-    in.offset = offsetFor(start);
+    in.offset = placementOffset(state_, start);
+    in.video.offset = in.audio.offset = in.offset;
     in.floor = *start.earliest + in.offset;
     Tag tag;
     while (reader.next(tag)) {
@@ -136,10 +89,45 @@ void Splicer::add(const std::filesystem::path& input, bool last, TagSink* sink) 
     }
     if (!in.refusal.empty())
         throw Error(in.refusal + "; use --force to join them anyway");
+    learnFrameRate(in);
+    if (state_.video.frames + state_.audio.frames == framesBefore)
+        options_.warn(quoted(input) +
+                      " holds no audio or video frame; it adds no picture and no sound");
     in.atEnd = true;
     for (const Tag& end : std::vector<Tag>(std::move(in.pendingEnds)))
         addTag(in, end, sink);
     state_.lastOffset = in.offset;
+}
+
+void Splicer::startSegment(Input& in, const Tag& tag, bool isVideo) {
+    // The other stream may still send a few frames of the old recording before it restarts too;
+    // the new segment goes after those.
+    const auto ongoing = [&in](const Input::Place& p) -> std::optional<OngoingStream> {
+        if (p.segment != in.segment || p.lastTime == kNoTime)
+            return std::nullopt;
+        return OngoingStream{p.lastTime, p.offset};
+    };
+    Ongoing others;
+    (isVideo ? others.audio : others.video) = ongoing(isVideo ? in.audio : in.video);
+    const InputStart start = probeStart(in.path, tag.position, others);
+    OutputState before;
+    before.video = state_.video;
+    before.audio = state_.audio;
+    before.scriptLastTime = state_.scriptLastTime;
+    const auto extend = [](std::int64_t& value, std::optional<std::int64_t> tail) {
+        if (tail)
+            value = std::max(value, *tail);
+    };
+    extend(before.video.lastTime, start.videoTail);
+    extend(before.video.latestPresentation, start.videoTailPresentation);
+    extend(before.audio.lastTime, start.audioTail);
+    in.offset = placementOffset(before, start);
+    ++in.segment;
+    if (!in.warnedRestart)
+        options_.warn(quoted(in.path) + ": timestamps restart at offset " +
+                      std::to_string(tag.position) +
+                      "; what follows is placed after what came before, as at a join");
+    in.warnedRestart = true;
 }
 
 bool Splicer::checkCodec(Input& in, const Tag& tag, CodecId codec, bool isVideo) {
@@ -184,24 +172,27 @@ bool Splicer::checkCodec(Input& in, const Tag& tag, CodecId codec, bool isVideo)
     return true;
 }
 
+void Splicer::addScriptTag(Input& in, const Tag& tag, TagSink* sink) {
+    // Script data, and tags of kinds we do not know, which pass through untouched.
+    std::size_t pos = 0;
+    if (tag.header.is(TagType::Script) &&
+        amf0::readScriptName(in.reader.bodyPrefix(tag, kMediaPrefixSize), pos) == "onMetaData") {
+        // Ours replaces every input's; only the first input's keys live on in it.
+        if (in.keepMetadata)
+            takeMetadata(in, tag);
+        return;
+    }
+    const std::int64_t time =
+        std::max({std::int64_t{tag.header.timestamp} + in.offset, in.floor, state_.scriptLastTime});
+    state_.scriptLastTime = time;
+    state_.scriptBytes += TagHeader::kSize + tag.header.dataSize;
+    put(in, tag, time, sink, PacketRole::Other);
+}
+
 void Splicer::addTag(Input& in, const Tag& tag, TagSink* sink) {
-    std::int64_t time = std::max<std::int64_t>(tag.header.timestamp + in.offset, in.floor);
     const bool isVideo = tag.header.is(TagType::Video);
     if (!isVideo && !tag.header.is(TagType::Audio)) {
-        // Script data, and tags of kinds we do not know, which pass through untouched.
-        std::size_t pos = 0;
-        if (tag.header.is(TagType::Script) &&
-            amf0::readScriptName(in.reader.bodyPrefix(tag, kMediaPrefixSize), pos) ==
-                "onMetaData") {
-            // Ours replaces every input's; only the first input's keys live on in it.
-            if (in.keepMetadata)
-                takeMetadata(in, tag);
-            return;
-        }
-        time = std::max(time, state_.scriptLastTime);
-        state_.scriptLastTime = time;
-        state_.scriptBytes += TagHeader::kSize + tag.header.dataSize;
-        put(in, tag, time, sink, false);
+        addScriptTag(in, tag, sink);
         return;
     }
 
@@ -211,9 +202,27 @@ void Splicer::addTag(Input& in, const Tag& tag, TagSink* sink) {
     const auto prefix = tag.header.filtered ? std::span<const std::uint8_t>{}
                                             : in.reader.bodyPrefix(tag, kMediaPrefixSize);
     const VideoTag video = isVideo ? parseVideoTag(prefix) : VideoTag{};
-    const MediaTag info = isVideo ? MediaTag(video) : MediaTag(parseAudioTag(prefix));
+    const AudioTag audio = isVideo ? AudioTag{} : parseAudioTag(prefix);
+    const MediaTag info = isVideo ? MediaTag(video) : MediaTag(audio);
     if (info.codec != kNoCodec && !checkCodec(in, tag, info.codec, isVideo))
         return;
+    Input::Place& place = isVideo ? in.video : in.audio;
+    if (info.role == PacketRole::Frame) {
+        const std::int64_t raw = tag.header.timestamp;
+        if (place.lastTime != kNoTime && raw + kRestartStep < place.lastTime) {
+            if (place.segment == in.segment)
+                startSegment(in, tag, isVideo);
+            place.segment = in.segment;
+            place.offset = in.offset;
+        }
+        place.lastTime = raw;
+    }
+    std::int64_t time = std::max<std::int64_t>(tag.header.timestamp + place.offset, in.floor);
+    if (info.codec != kNoCodec) {
+        auto& codecId = isVideo ? state_.facts.videoCodecId : state_.facts.audioCodecId;
+        if (!codecId)
+            codecId = info.headerCodecId;
+    }
 
     if (info.role == PacketRole::EndOfSequence && !in.atEnd) {
         // A decoder told to stop would not play what follows, so an end marker is kept only
@@ -222,21 +231,9 @@ void Splicer::addTag(Input& in, const Tag& tag, TagSink* sink) {
             in.pendingEnds.push_back(tag);
         return;
     }
-    if (info.role == PacketRole::SequenceHeader && tag.header.dataSize <= kMaxSequenceHeader) {
-        in.reader.readBody(tag, in.body);
-        if (in.body == stream.sequenceHeader)
-            return; // the decoder has this configuration already
-        if (!stream.sequenceHeader.empty())
-            options_.warn(quoted(in.path) + ": the " + (isVideo ? "video" : "audio") +
-                          " configuration differs from the one before (a new " +
-                          (isVideo ? "resolution" : "audio format") +
-                          "?); a new sequence header is written at the join");
-        stream.sequenceHeader = in.body;
-        stream.sequenceHeaderPosition = state_.position;
-        if (isVideo && info.codec == fourCc("avc1") && !info.multitrack && !state_.pictureSize)
-            state_.pictureSize = avcPictureSize(std::span(in.body).subspan(video.payloadOffset));
-    }
-
+    if (info.role == PacketRole::SequenceHeader && tag.header.dataSize <= kMaxSequenceHeader &&
+        !takeSequenceHeader(in, tag, isVideo, video, audio))
+        return;
     if (time < stream.lastTime) {
         if (!in.warnedBackwards)
             options_.warn(quoted(in.path) + ": timestamps go back at offset " +
@@ -245,22 +242,117 @@ void Splicer::addTag(Input& in, const Tag& tag, TagSink* sink) {
         in.warnedBackwards = true;
         time = stream.lastTime;
     }
-    if (info.role == PacketRole::Frame) {
-        std::int64_t& lastFrame = isVideo ? in.lastVideoFrame : in.lastAudioFrame;
-        if (lastFrame != kNoTime && time > lastFrame)
-            stream.frameDuration = static_cast<std::uint32_t>(time - lastFrame);
-        lastFrame = time;
-        stream.latestPresentation =
-            std::max(stream.latestPresentation, time + video.compositionTime);
-        if (isVideo) {
-            state_.lastVideoFrameIsKey = video.keyframe;
-            if (video.keyframe)
-                state_.keyframes.push_back({static_cast<std::uint32_t>(time), state_.position});
-        }
-    }
+    if (info.role == PacketRole::Frame)
+        countFrame(in, prefix, isVideo, video, audio, time, sink);
     stream.lastTime = time;
     (isVideo ? state_.videoBytes : state_.audioBytes) += TagHeader::kSize + tag.header.dataSize;
-    put(in, tag, time, sink, info.role == PacketRole::EndOfSequence);
+    put(in, tag, time, sink, info.role);
+}
+
+bool Splicer::takeSequenceHeader(Input& in, const Tag& tag, bool isVideo, const VideoTag& video,
+                                 const AudioTag& audio) {
+    StreamState& stream = isVideo ? state_.video : state_.audio;
+    in.reader.readBody(tag, in.body);
+    if (in.body == stream.sequenceHeader)
+        return false; // the decoder has this configuration already
+    if (stream.firstSequenceHeader.empty()) {
+        stream.firstSequenceHeader = in.body;
+        stream.firstSequenceHeaderPosition = state_.position;
+    }
+    const bool change = !stream.sequenceHeader.empty();
+    stream.sequenceHeader = in.body;
+    stream.sequenceHeaderPosition = state_.position;
+    stream.differsFromFirst = stream.sequenceHeader != stream.firstSequenceHeader;
+    if (change) {
+        const char* kind = isVideo ? "video" : "audio";
+        options_.warn(quoted(in.path) + ": the " + kind +
+                      " configuration differs from the one before (a new " +
+                      (isVideo ? "resolution" : "audio format") + "?); a new sequence header is " +
+                      (stream.differsFromFirst
+                           ? "written before each keyframe from here on, so players can seek there"
+                           : "written at the join"));
+        joinHeaderRun(isVideo);
+    }
+    learnFromSequenceHeader(in.body, video, audio);
+    return true;
+}
+
+void Splicer::countFrame(Input& in, std::span<const std::uint8_t> prefix, bool isVideo,
+                         const VideoTag& video, const AudioTag& audio, std::int64_t time,
+                         TagSink* sink) {
+    StreamState& stream = isVideo ? state_.video : state_.audio;
+    learnFromFrame(in, prefix, video, audio, time);
+    ++stream.frames;
+    std::int64_t& lastFrame = isVideo ? in.lastVideoFrame : in.lastAudioFrame;
+    if (lastFrame != kNoTime && time > lastFrame)
+        stream.frameDuration = static_cast<std::uint32_t>(time - lastFrame);
+    lastFrame = time;
+    stream.latestPresentation = std::max(stream.latestPresentation, time + video.compositionTime);
+    if (isVideo) {
+        state_.lastVideoFrameIsKey = video.keyframe;
+        if (video.keyframe)
+            state_.keyframes.push_back({static_cast<std::uint32_t>(time), seekPoint(time, sink)});
+    }
+}
+
+void Splicer::joinHeaderRun(bool isVideo) {
+    if (!state_.headerRun)
+        state_.headerRun = HeaderRun{state_.position};
+    (isVideo ? state_.headerRun->video : state_.headerRun->audio) = true;
+}
+
+std::uint64_t Splicer::seekPoint(std::int64_t time, TagSink* sink) {
+    // A player that seeks here has only the output's first configuration (or whatever it last
+    // read): in a part that has another, the keyframe brings its own.
+    for (const bool isVideo : {true, false}) {
+        const StreamState& stream = isVideo ? state_.video : state_.audio;
+        const bool inRun =
+            state_.headerRun && (isVideo ? state_.headerRun->video : state_.headerRun->audio);
+        if (!stream.differsFromFirst || inRun)
+            continue;
+        joinHeaderRun(isVideo);
+        TagHeader out;
+        out.type = static_cast<std::uint8_t>(isVideo ? TagType::Video : TagType::Audio);
+        out.dataSize = static_cast<std::uint32_t>(stream.sequenceHeader.size());
+        out.timestamp = static_cast<std::uint32_t>(time);
+        if (sink)
+            sink->put(out, stream.sequenceHeader);
+        (isVideo ? state_.videoBytes : state_.audioBytes) += TagHeader::kSize + out.dataSize;
+        state_.position += out.totalSize();
+        state_.tailPosition = state_.position;
+    }
+    return state_.headerRun ? state_.headerRun->start : state_.position;
+}
+
+void Splicer::learnFromSequenceHeader(const Bytes& body, const VideoTag& video,
+                                      const AudioTag& audio) {
+    StreamFacts& facts = state_.facts;
+    if (video.codec == fourCc("avc1") && !video.multitrack && !facts.pictureSize)
+        facts.pictureSize = avcPictureSize(std::span(body).subspan(video.payloadOffset));
+    if (audio.codec == fourCc("mp4a") && !audio.multitrack && !facts.audioFormat)
+        facts.audioFormat = aacAudioFormat(std::span(body).subspan(audio.payloadOffset));
+}
+
+void Splicer::learnFromFrame(Input& in, std::span<const std::uint8_t> prefix, const VideoTag& video,
+                             const AudioTag& audio, std::int64_t time) {
+    StreamFacts& facts = state_.facts;
+    if (video.role == PacketRole::Frame) {
+        if (in.videoFrames++ == 0)
+            in.firstVideoFrame = time;
+        if (!facts.pictureSize && video.keyframe)
+            facts.pictureSize = framePictureSize(video.codec, prefix.subspan(video.payloadOffset));
+    } else if (!facts.audioFormat) {
+        facts.audioFormat = legacyAudioFormat(audio);
+    }
+}
+
+void Splicer::learnFrameRate(const Input& in) {
+    if (state_.facts.frameRate || in.videoFrames < 2 || in.lastVideoFrame <= in.firstVideoFrame)
+        return;
+    // Rounded so that rates like 30000/1001 read as they are usually written.
+    const double rate = 1000.0 * static_cast<double>(in.videoFrames - 1) /
+                        static_cast<double>(in.lastVideoFrame - in.firstVideoFrame);
+    state_.facts.frameRate = std::round(rate * 1000.0) / 1000.0;
 }
 
 void Splicer::takeMetadata(Input& in, const Tag& tag) {
@@ -275,7 +367,7 @@ void Splicer::takeMetadata(Input& in, const Tag& tag) {
         options_.warn(quoted(in.path) + ": its onMetaData cannot be read; its keys are not kept");
 }
 
-void Splicer::put(Input& in, const Tag& tag, std::int64_t time, TagSink* sink, bool endMarker) {
+void Splicer::put(Input& in, const Tag& tag, std::int64_t time, TagSink* sink, PacketRole role) {
     if (time > kMaxTimestamp)
         throw Error("the joined file would run longer than FLV timestamps reach (24 days); " +
                     quoted(in.path) + " does not fit");
@@ -286,8 +378,10 @@ void Splicer::put(Input& in, const Tag& tag, std::int64_t time, TagSink* sink, b
         sink->put(in.reader, tag, out);
     state_.lastTimestamp = std::max(state_.lastTimestamp, out.timestamp);
     state_.position += out.totalSize();
+    if (role != PacketRole::SequenceHeader)
+        state_.headerRun.reset();
     // Appending in place starts at the tail, so trailing end markers get replaced.
-    if (!endMarker) {
+    if (role != PacketRole::EndOfSequence) {
         state_.tailPosition = state_.position;
         in.pendingEnds.clear();
     }

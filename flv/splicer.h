@@ -1,8 +1,11 @@
 #pragma once
 
+#include "flv/audio.h"
 #include "flv/error.h"
 #include "flv/output_state.h"
+#include "flv/placement.h"
 #include "flv/reader.h"
+#include "flv/video.h"
 #include "flv/writer.h"
 
 #include <cstdint>
@@ -17,6 +20,8 @@ class TagSink {
 public:
     virtual ~TagSink() = default;
     virtual void put(TagReader& reader, const Tag& tag, const TagHeader& out) = 0;
+    // A tag of our own making, such as a repeated sequence header.
+    virtual void put(const TagHeader& out, std::span<const std::uint8_t> body) = 0;
 };
 
 // Copies each tag's body from its input to the output as it goes.
@@ -24,6 +29,7 @@ class CopyingSink final : public TagSink {
 public:
     explicit CopyingSink(TagWriter& writer) : writer_(writer) {}
     void put(TagReader& reader, const Tag& tag, const TagHeader& out) override;
+    void put(const TagHeader& out, std::span<const std::uint8_t> body) override;
 
 private:
     TagWriter& writer_;
@@ -34,17 +40,11 @@ struct SpliceOptions {
     WarningSink warn = [](const std::string&) {};
     // Called as an input is read, with the position reached in it.
     std::function<void(std::uint64_t)> progress = [](std::uint64_t) {};
-    // Read size: large for copying, small for a planning pass that looks at headers only.
-    std::size_t window = kCopyWindow;
 
-    static constexpr std::size_t kCopyWindow = std::size_t{4} << 20;
-    static constexpr std::size_t kScanWindow = 4096;
-};
-
-// Where an input starts: its earliest frame, and the earliest time one of its pictures is shown.
-struct InputStart {
-    std::optional<std::int64_t> earliest; // empty: the input holds no tags
-    std::optional<std::int64_t> videoPresentation;
+    // The size of each read of an input. Only headers and the first bytes of bodies are read
+    // (bodies are copied from file to file), and a read this size usually holds the trailer of
+    // a video frame, the audio tags after it and the next frame's header.
+    static constexpr std::size_t kScanWindow = 1024;
 };
 
 // Adds inputs, one after the other, to an output described by an OutputState. It decides what
@@ -61,13 +61,29 @@ public:
 private:
     struct Input;
     void addTag(Input& in, const Tag& tag, TagSink* sink);
+    void addScriptTag(Input& in, const Tag& tag, TagSink* sink);
     void takeMetadata(Input& in, const Tag& tag);
-    void put(Input& in, const Tag& tag, std::int64_t time, TagSink* sink, bool endMarker);
+    // Fill in the facts of the output's streams that these tags are the first to tell.
+    void learnFromSequenceHeader(const Bytes& body, const VideoTag& video, const AudioTag& audio);
+    void learnFromFrame(Input& in, std::span<const std::uint8_t> prefix, const VideoTag& video,
+                        const AudioTag& audio, std::int64_t time);
+    // From the first input with two video frames.
+    void learnFrameRate(const Input& in);
+    // False when the configuration is the one in force, and the tag is not needed.
+    bool takeSequenceHeader(Input& in, const Tag& tag, bool isVideo, const VideoTag& video,
+                            const AudioTag& audio);
+    void countFrame(Input& in, std::span<const std::uint8_t> prefix, bool isVideo,
+                    const VideoTag& video, const AudioTag& audio, std::int64_t time, TagSink* sink);
+    void joinHeaderRun(bool isVideo);
+    // Where the keyframe index sends a player for a keyframe at `time` that is about to be
+    // written: at the sequence headers it needs, written first if they are not right before it.
+    std::uint64_t seekPoint(std::int64_t time, TagSink* sink);
+    void put(Input& in, const Tag& tag, std::int64_t time, TagSink* sink, PacketRole role);
     // Settles the input's codec from its first tags and compares it with the output's; false
     // for a later tag that contradicts it, which is dropped.
     bool checkCodec(Input& in, const Tag& tag, CodecId codec, bool isVideo);
-    std::int64_t offsetFor(const InputStart& start) const;
-    std::int64_t decodeOffsetFor(std::int64_t earliest) const;
+    // A frame of `tag`'s stream went back in time: what follows is placed as at a join.
+    void startSegment(Input& in, const Tag& tag, bool isVideo);
 
     OutputState& state_;
     SpliceOptions options_;

@@ -28,7 +28,8 @@ struct TagHeader {
     static std::uint8_t reservedBits(std::uint8_t firstByte) { return firstByte & 0xC0; }
     void serialize(std::uint8_t* out) const;
 
-    bool isKnownType() const {
+    bool isKnownType() const { return isKnownType(type); }
+    static bool isKnownType(std::uint8_t type) {
         return type == static_cast<std::uint8_t>(TagType::Audio) ||
                type == static_cast<std::uint8_t>(TagType::Video) ||
                type == static_cast<std::uint8_t>(TagType::Script);

@@ -57,8 +57,10 @@ VideoTag parseVideoTag(std::span<const std::uint8_t> body) {
                                    static_cast<std::uint8_t>(VideoPacketType::Multitrack),
                                    static_cast<std::uint8_t>(VideoPacketType::ModEx), tag))
             return tag;
+        tag.headerCodecId = tag.codec;
     } else {
         tag.frameType = first >> 4;
+        tag.headerCodecId = first & 0x0F;
         tag.codec = legacyCodec(first & 0x0F);
         if (tag.codec == fourCc("avc1") || tag.codec == fourCc("hvc1")) {
             if (pos >= body.size())

@@ -1,8 +1,26 @@
 #include "flv/writer.h"
 
+#include <algorithm>
 #include <array>
 
 namespace tl::flv {
+
+namespace {
+
+using TagFrame = std::array<std::uint8_t, TagHeader::kSize + TagHeader::kTrailerSize>;
+
+// The bytes a tag has around its body: its header, and its PreviousTagSize after the body.
+TagFrame frameOf(const TagHeader& header) {
+    TagFrame frame{};
+    TagHeader clean = header;
+    clean.streamId = 0; // always zero in a well-formed file
+    clean.serialize(frame.data());
+    storeU32(frame.data() + TagHeader::kSize,
+             static_cast<std::uint32_t>(TagHeader::kSize + header.dataSize));
+    return frame;
+}
+
+} // namespace
 
 void TagWriter::writeFileHeader(const FileHeader& header) {
     Bytes bytes;
@@ -11,23 +29,34 @@ void TagWriter::writeFileHeader(const FileHeader& header) {
 }
 
 void TagWriter::writeTag(const TagHeader& header, std::span<const std::uint8_t> body) {
-    writeTagHeader(header);
+    const TagFrame frame = frameOf(header);
+    out_.write(frame.data(), TagHeader::kSize);
     out_.write(body.data(), body.size());
-    writeTrailer(header);
+    out_.write(frame.data() + TagHeader::kSize, TagHeader::kTrailerSize);
 }
 
-void TagWriter::writeTagHeader(const TagHeader& header) {
-    std::array<std::uint8_t, TagHeader::kSize> bytes{};
-    TagHeader clean = header;
-    clean.streamId = 0; // always zero in a well-formed file
-    clean.serialize(bytes.data());
-    out_.write(bytes.data(), bytes.size());
-}
-
-void TagWriter::writeTrailer(const TagHeader& header) {
-    std::array<std::uint8_t, TagHeader::kTrailerSize> bytes{};
-    storeU32(bytes.data(), static_cast<std::uint32_t>(TagHeader::kSize + header.dataSize));
-    out_.write(bytes.data(), bytes.size());
+void TagWriter::copyTag(const TagHeader& header, InputFile& from, std::uint64_t pos) {
+    const TagFrame frame = frameOf(header);
+    const std::uint64_t bodyPos = pos + TagHeader::kSize;
+    if (from.size() - pos >= header.totalSize()) {
+        TagFrame stored;
+        from.peek(pos, stored.data(), TagHeader::kSize);
+        from.peek(bodyPos + header.dataSize, stored.data() + TagHeader::kSize,
+                  TagHeader::kTrailerSize);
+        const auto trailer = frame.begin() + TagHeader::kSize;
+        if (std::equal(trailer, frame.end(), stored.begin() + TagHeader::kSize)) {
+            // Usually only the timestamp differs: the tag stays part of one range, with its
+            // header replaced.
+            const bool sameHeader = std::equal(frame.begin(), trailer, stored.begin());
+            out_.copy(from, pos, header.totalSize(),
+                      sameHeader ? std::span<const std::uint8_t>{}
+                                 : std::span<const std::uint8_t>(frame.data(), TagHeader::kSize));
+            return;
+        }
+    }
+    out_.write(frame.data(), TagHeader::kSize);
+    out_.copy(from, bodyPos, header.dataSize);
+    out_.write(frame.data() + TagHeader::kSize, TagHeader::kTrailerSize);
 }
 
 } // namespace tl::flv

@@ -9,7 +9,7 @@
 namespace tl::flv {
 
 // Writes FLV structure to an OutputFile: the file header, then tags, each followed by a
-// PreviousTagSize computed here rather than copied.
+// PreviousTagSize computed here; an input's own is kept only where it says the same.
 class TagWriter {
 public:
     explicit TagWriter(OutputFile& out) : out_(out) {}
@@ -19,18 +19,12 @@ public:
     void writeFileHeader(const FileHeader& header);
     void writeTag(const TagHeader& header, std::span<const std::uint8_t> body);
 
-    // For bodies too large to hold: `copyBody(OutputFile&)` must write exactly
-    // header.dataSize bytes.
-    template <class CopyBody> void writeTagStreamed(const TagHeader& header, CopyBody&& copyBody) {
-        writeTagHeader(header);
-        copyBody(out_);
-        writeTrailer(header);
-    }
+    // Writes the tag of `from` at `pos` with `header` in place of its own. Where the input's
+    // PreviousTagSize is already right, the whole tag is one range of the input with a new
+    // header over it, so a run of tags is copied in one piece.
+    void copyTag(const TagHeader& header, InputFile& from, std::uint64_t pos);
 
 private:
-    void writeTagHeader(const TagHeader& header);
-    void writeTrailer(const TagHeader& header);
-
     OutputFile& out_;
 };
 

@@ -210,15 +210,16 @@ def _span(portion, want):
 def _placement_problems(inputs, expected, portions):
     """One shift per input for all its streams (so audio stays in sync with video), the output
     starting at 0, no frame of an input shown before the last frame of the input before it, and
-    each input starting within a frame of where the output before it ends (so the total duration
-    is within a frame per join of the inputs' sum).
+    each input as early as its streams allow.
 
-    Where an input ends is a question of decode time or of presentation time: frames held back
-    for reordering are shown after the last one is decoded. The next input must start after both
-    ends, and starts within a frame of the later one."""
+    Each stream of an input starts after that stream's last frame in the output before it, and
+    the stream that decides the shift starts within a frame of where it ends there (so nothing
+    is left as a hole but what the input's own lead of one stream over the other forces). Frames
+    held back for reordering are shown after the last one is decoded: where the presentation
+    decides, the input's first picture is shown within a frame of the last one's end."""
     problems = []
     frame = max(p.frame_duration(kind) for p in expected for kind in p.packets)
-    previous, last_shown = None, {}
+    previous, last_shown, ends = None, {}, {}
     for path, want, portion in zip(inputs, expected, portions):
         name = os.path.basename(path)
         shifts = {b.dts - a.dts
@@ -229,13 +230,22 @@ def _placement_problems(inputs, expected, portions):
         span = _span(portion, want)
         if previous is None and span.decoded != 0:
             problems.append(f"output starts at {span.decoded} ms, not 0")
+        common = [kind for kind in portion if kind in ends]
         if previous is not None:
-            gap = min(span.decoded - previous.decoded_end, span.shown - previous.shown_end)
+            gaps = [portion[kind][1][0].dts - ends[kind][1] for kind in common] or \
+                [span.decoded - previous.decoded_end]
+            for kind in common:
+                if portion[kind][1][0].dts <= ends[kind][0]:
+                    problems.append(f"{name}: its first {kind} frame at "
+                                    f"{portion[kind][1][0].dts} ms is not after the last one "
+                                    f"before it at {ends[kind][0]} ms")
+            gap = min(min(gaps), span.shown - previous.shown_end)
             if abs(gap) > frame:
                 problems.append(f"{name} starts {gap:+} ms from the end of the output before "
                                 f"it, more than a {frame} ms frame off")
         previous = span
         for kind, (_, mine) in portion.items():
+            ends[kind] = (mine[-1].dts, mine[-1].dts + want.frame_duration(kind))
             shown = [p.dts + p.cts for p in mine]
             if kind in last_shown and min(shown) <= last_shown[kind]:
                 problems.append(f"{name}: its first {kind} frame is shown at {min(shown)} ms, not "
@@ -290,7 +300,15 @@ def _index_problems(flv, index):
     if not isinstance(times, list) or not isinstance(positions, list) or \
             len(times) != len(positions) or len(numbers) != 2 * len(times):
         return [f"keyframes index is malformed: times {times}, filepositions {positions}"]
-    keyframes = {t.offset: t for t in flv.tags if t.is_keyframe()}
+    # An entry points at a keyframe, or at the sequence headers right before it, which a player
+    # that seeks into a part with another configuration needs first.
+    keyframes, run = {}, None
+    for tag in flv.tags:
+        if tag.is_coded_keyframe():
+            keyframes[tag.offset] = tag
+            if run is not None:
+                keyframes[run] = tag
+        run = (tag.offset if run is None else run) if tag.is_sequence_header() else None
     problems = []
     for time, position in zip(times, positions):
         tag = keyframes.get(int(position))
@@ -299,13 +317,64 @@ def _index_problems(flv, index):
         elif abs(time * 1000 - tag.timestamp) > 1:
             problems.append(f"keyframes index gives {time} s for the keyframe at "
                             f"{tag.timestamp} ms")
-    # An entry may point at the sequence header just before a keyframe of the same time.
     indexed = {round(time * 1000) for time in times}
-    unindexed = [t.timestamp for t in keyframes.values()
-                 if t.is_coded_keyframe() and t.timestamp not in indexed]
+    unindexed = [t.timestamp for t in keyframes.values() if t.timestamp not in indexed]
     if unindexed:
         problems.append(f"video keyframes at {unindexed[:5]} ms are missing from the index")
     return problems
+
+
+def seek_problems(path, points=5, frames=5):
+    """What a player shows after seeking to keyframe index entries (up to `points` of them,
+    spread over the file): it has read the file up to its first picture, so it knows the first
+    configuration, then reads on from the entry. ffmpeg decodes a few frames of each such file;
+    its complaints are the problems, less those that a stream copy draws too: the file holds two
+    configurations, and ffmpeg's H.264 parser keeps the first sequence header it meets and
+    misreads the slices after another."""
+    flv = flvfile.read(path)
+    with open(path, "rb") as f:
+        data = f.read()
+    index = metadata(path)["keyframes"]
+    entries = list(zip(index["times"], index["filepositions"]))
+    step = max(1, len(entries) // points)
+    first_picture = next(tag.offset for tag in flv.tags if tag.is_coded_keyframe())
+    seek = os.path.join(os.path.dirname(path), "seek.flv")
+    problems = []
+    for time, position in entries[::step]:
+        with open(seek, "wb") as f:
+            f.write(data[:first_picture] + data[int(position):])
+        code, decoded = _ffmpeg_messages(seek, "-frames:v", str(frames))
+        decoded -= _ffmpeg_messages(seek, "-c", "copy")[1]
+        problems += [f"after a seek to {time} s: {line}" for line in sorted(decoded)]
+        if code != 0:
+            problems.append(f"after a seek to {time} s: ffmpeg exited with {code}")
+    if os.path.exists(seek):
+        os.remove(seek)
+    return problems
+
+
+def tags_after_metadata(path):
+    """The bytes of every tag after the leading onMetaData: what two joins of the same inputs
+    share when only their metadata differs (by its reserved room, say)."""
+    flv = flvfile.read(path)
+    with open(path, "rb") as f:
+        data = f.read()
+    return data[flv.tags[1].offset:] if len(flv.tags) > 1 else b""
+
+
+def metadata(path):
+    """The onMetaData values of the file."""
+    flv = flvfile.read(path)
+    return next(values for tag in flv.tags if tag.kind == flvfile.SCRIPT
+                for name, values in [flvfile.script_values(tag)] if name == "onMetaData")
+
+
+def flvmeta_warnings(path):
+    """The codes and texts of flvmeta's warnings for the file."""
+    result = subprocess.run(["flvmeta", "--check", "--json", "--level", "warning", path],
+                            capture_output=True, text=True)
+    return [f"{m['code']}: {m['message']}" for m in json.loads(result.stdout)["messages"]
+            if m["level"] == "warning"]
 
 
 def verify_join(out, inputs):

@@ -13,7 +13,7 @@ AUDIO, VIDEO, SCRIPT = 8, 9, 18
 
 # Video codec ids whose body starts with a packet type byte; type 0 is the sequence header.
 AVC, HEVC = 7, 12
-# The sound format whose body does the same.
+# The audio format whose body starts with a packet type byte likewise.
 AAC = 10
 
 
@@ -31,7 +31,7 @@ class Tag:
         return self.kind == VIDEO and bool(self.body) and self.body[0] >> 4 == 1
 
     def is_sequence_header(self):
-        """The decoder configuration of an AVC or HEVC video or an AAC audio stream."""
+        """A decoder configuration: of AVC or HEVC video, or of AAC audio."""
         if len(self.body) < 2 or self.body[1] != 0:
             return False
         if self.kind == VIDEO:

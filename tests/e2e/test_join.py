@@ -31,7 +31,12 @@ JOINS = [
     ("different codecs with --force", ["avc_aac_a", "flv1_mp3_a"], ["--force"], ["flv1_mp3_a"]),
     ("truncated input is cut", ["avc_aac_a", "truncated", "avc_aac_b"], [], ["truncated"]),
     ("-q keeps the warnings back", ["avc_aac_a", "truncated"], ["-q"], []),
+    ("inputs without frames are skipped", ["avc_aac_a", "header_only", "metadata_only",
+                                           "avc_aac_b"], [], ["header_only", "metadata_only"]),
 ]
+
+# Inputs made from a fixture's first bytes: its file header alone, or with its onMetaData.
+FRAMELESS = ("header_only", "metadata_only")
 
 # Joins that must be refused: name, inputs ("missing" names no file, "empty" is an empty file),
 # the output (relative to the workspace), and the names the message must contain.
@@ -44,6 +49,7 @@ REFUSALS = [
     ("output is an input spelt otherwise", ["avc_aac_a", "avc_aac_b"], "sub/../avc_aac_a.flv", []),
     ("output is a hard link to an input", ["avc_aac_a", "avc_aac_b"], "link.flv", []),
     ("an existing output is kept", ["avc_aac_a", "not_flv"], "old.flv", ["not_flv"]),
+    ("no input holds a frame", ["header_only", "metadata_only"], "out.flv", []),
 ]
 
 
@@ -59,7 +65,7 @@ class JoinTest(unittest.TestCase):
     def test_joins(self):
         for name, fixtures, options, warned in JOINS:
             with self.subTest(name), Workspace() as workspace:
-                inputs = [workspace.fixture(f) for f in fixtures]
+                inputs = [join_input(workspace, f) for f in fixtures]
                 out = workspace.path("joined.flv")
                 before = workspace.snapshot()
                 result = join(out, inputs, options)
@@ -67,7 +73,8 @@ class JoinTest(unittest.TestCase):
                 after = workspace.snapshot()
                 self.assertEqual({k: v for k, v in after.items() if k != "joined.flv"}, before,
                                  "inputs changed or stray files left")
-                self.assertEqual(checks.verify_join(out, inputs), [])
+                with_frames = [p for p, f in zip(inputs, fixtures) if f not in FRAMELESS]
+                self.assertEqual(checks.verify_join(out, with_frames), [])
                 self.assert_warnings(result.stderr, warned)
 
     def assert_warnings(self, stderr, warned):
@@ -100,7 +107,72 @@ class JoinTest(unittest.TestCase):
                                  "a file changed or a stray file was left")
 
 
+    def test_seeking_into_a_part_with_another_configuration(self):
+        for fixtures in (["avc_aac_a", "avc_aac_320x240", "avc_aac_b"],
+                         ["avc_aac_a", "avc_aac_22k_mono"], ["avc_only", "avc_only_baseline"]):
+            with self.subTest(fixtures[1]), Workspace() as workspace:
+                out = workspace.path("joined.flv")
+                self.assertEqual(join(out, [workspace.fixture(f) for f in fixtures]).returncode, 0)
+                self.assertEqual(checks.seek_problems(out), [])
+
+    def test_a_restart_inside_an_input_is_placed_as_a_join(self):
+        # Two recordings back to back in one file: the second's timestamps start again at 0.
+        with Workspace() as workspace:
+            a, b = workspace.fixture("avc_aac_a"), workspace.fixture("avc_aac_b")
+            both = workspace.path("both.flv")
+            with open(a, "rb") as first, open(b, "rb") as second, open(both, "wb") as out:
+                out.write(first.read() + second.read()[13:])
+            result = join(workspace.path("one.flv"), [both])
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertIn("restart at offset", result.stderr)
+            self.assertEqual(join(workspace.path("two.flv"), [a, b]).returncode, 0)
+            self.assertEqual(checks.sha256(workspace.path("one.flv")),
+                             checks.sha256(workspace.path("two.flv")))
+
+    def test_metadata_comes_from_the_streams_when_the_first_input_has_none(self):
+        for first, second in (("avc_aac_a", "avc_aac_b"), ("flv1_mp3_a", "flv1_mp3_b")):
+            with self.subTest(first), Workspace() as workspace:
+                bare = workspace.path("bare.flv")
+                subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-i",
+                                workspace.fixture(first), "-c", "copy", "-flvflags",
+                                "no_metadata", bare], check=True)
+                inputs = [bare, workspace.fixture(second)]
+                out = workspace.path("joined.flv")
+                self.assertEqual(join(out, inputs).returncode, 0)
+                self.assertEqual(checks.verify_join(out, inputs), [])
+                meta = checks.metadata(out)
+                for key in ("videocodecid", "audiocodecid", "width", "height", "framerate",
+                            "audiosamplerate", "audiosamplesize", "stereo"):
+                    self.assertIn(key, meta)
+                # What flvmeta still says is its own reading of the end marker and its frame
+                # rate estimate (see tools/README.md).
+                own = ("W81071", "W80062: canSeekToEnd", "W80062: framerate")
+                self.assertEqual([w for w in checks.flvmeta_warnings(out)
+                                  if not w.startswith(own)], [])
+
+
+def join_input(workspace, fixture):
+    if fixture not in FRAMELESS:
+        return workspace.fixture(fixture)
+    source = workspace.fixture("avc_aac_a", "source.flv")
+    with open(source, "rb") as f:
+        data = f.read()
+    os.remove(source)
+    end = 13 if fixture == "header_only" else _first_tag_end(data)
+    path = workspace.path(f"{fixture}.flv")
+    with open(path, "wb") as f:
+        f.write(data[:end])
+    return path
+
+
+def _first_tag_end(data):
+    size = int.from_bytes(data[14:17], "big")
+    return 13 + 11 + size + 4
+
+
 def refusal_input(workspace, fixture):
+    if fixture in FRAMELESS:
+        return join_input(workspace, fixture)
     if fixture == "missing":
         return workspace.path("missing.flv")
     if fixture == "empty":

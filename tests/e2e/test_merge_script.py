@@ -49,7 +49,8 @@ class MergeScriptTest(unittest.TestCase):
             os.rename(self.working("merge.flv"), self.working("1.flv"))
 
     def test_passes(self):
-        fixtures = ["avc_aac_a", "avc_aac_b", "truncated", "avc_aac_320x240", "avc_aac_offset"]
+        fixtures = ["avc_aac_a", "avc_aac_b", "truncated", "avc_aac_320x240", "avc_aac_offset",
+                    "avc_aac_22k_mono"]
         inputs = [self.workspace.fixture(f) for f in fixtures]
         self.start_run(inputs[0])
         for done in range(2, len(inputs) + 1):
@@ -61,6 +62,13 @@ class MergeScriptTest(unittest.TestCase):
             self.finish_pass(last=done == len(inputs))
         self.assertEqual(sorted(os.listdir(self.app)),
                          sorted([SCRIPT, "tessellink-join", "merge.flv", "temp.flv"]))
+        # Tag for tag what one call makes of the same inputs.
+        joined = self.workspace.path("joined.flv")
+        subprocess.run([os.path.join(self.app, "tessellink-join"), "-q", "-o", joined, *inputs],
+                       check=True)
+        self.assertEqual(checks.tags_after_metadata(self.working("merge.flv")),
+                         checks.tags_after_metadata(joined))
+        self.assertEqual(checks.seek_problems(self.working("merge.flv")), [])
 
     def test_failed_pass_keeps_the_running_result(self):
         good = [self.workspace.fixture(f) for f in ("avc_aac_a", "avc_aac_b")]

@@ -26,13 +26,14 @@ protected:
                   static_cast<double>(std::filesystem::file_size(run)));
         ASSERT_NE(meta.find("tessellink"), nullptr) << "room to grow again";
         const auto& positions = meta.find("keyframes")->find("filepositions")->numbers;
-        std::size_t keyframes = 0;
-        for (const auto& t : tags)
-            if (isVideoFrame(t) && t.body[0] >> 4 == 1) {
-                ASSERT_LT(keyframes, positions.size());
-                EXPECT_EQ(positions[keyframes++], static_cast<double>(t.position));
-            }
-        EXPECT_EQ(keyframes, positions.size());
+        const auto targets = seekTargets(tags);
+        ASSERT_EQ(targets.size(), positions.size());
+        for (std::size_t i = 0; i < targets.size(); ++i) {
+            const auto [headers, keyframe] = targets[i];
+            EXPECT_TRUE(positions[i] == static_cast<double>(headers) ||
+                        positions[i] == static_cast<double>(keyframe))
+                << "entry " << i << " at " << positions[i] << ", keyframe at " << keyframe;
+        }
     }
 
     std::filesystem::path run = dir / "1.flv";

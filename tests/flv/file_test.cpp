@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace tl::flv {
 namespace {
@@ -142,6 +143,105 @@ TEST(OutputFile, PiecesOfAnySizeAndSeeksLandWhereTheyBelong) {
     expected.insert(expected.end(), patch.begin(), patch.end());
     out.close();
     EXPECT_EQ(test::readFile(path), expected);
+}
+
+// Where copies of an input's bytes go: beside the input, where the kernel copies them, or on
+// another file system, where they pass through the process.
+class OutputFileCopy : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        if (!GetParam())
+            return;
+        std::error_code ec;
+        if (!std::filesystem::is_directory("/dev/shm") ||
+            std::filesystem::equivalent("/dev/shm", dir.path(), ec))
+            GTEST_SKIP() << "no second file system here";
+        elsewhere = std::make_unique<TempDirIn>("/dev/shm");
+        outputPath = elsewhere->path / "out.flv";
+    }
+
+    struct TempDirIn {
+        explicit TempDirIn(const std::filesystem::path& parent)
+            : path(parent / ("tessellink-test-" + std::to_string(std::random_device{}()))) {
+            std::filesystem::create_directories(path);
+        }
+        ~TempDirIn() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+        std::filesystem::path path;
+    };
+
+    TempDir dir;
+    std::filesystem::path inputPath = dir / "in.flv";
+    std::unique_ptr<TempDirIn> elsewhere;
+    std::filesystem::path outputPath = dir / "out.flv";
+};
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, OutputFileCopy, ::testing::Values(false, true),
+                         [](const auto& p) { return p.param ? "Other" : "Same"; });
+
+TEST_P(OutputFileCopy, RangesWithNewHeadsLandAsIfWrittenOneByOne) {
+    const Bytes input = pattern(3 * kMiB);
+    test::writeFile(inputPath, input);
+    InputFile in(inputPath, 4096);
+    OutputFile out(outputPath, OutputFile::Mode::CreateNew);
+    Bytes expected;
+    const auto write = [&](const Bytes& bytes) {
+        out.write(bytes);
+        expected.insert(expected.end(), bytes.begin(), bytes.end());
+    };
+    std::uint8_t stamp = 0;
+    // As a tag's copy does: its header read first, then the whole tag with a new header.
+    const auto copy = [&](std::uint64_t pos, std::uint64_t len, std::size_t headLen) {
+        in.view(pos, 1);
+        Bytes head(headLen);
+        for (auto& b : head)
+            b = ++stamp;
+        out.copy(in, pos, len, head);
+        expected.insert(expected.end(), head.begin(), head.end());
+        expected.insert(expected.end(), input.begin() + static_cast<std::ptrdiff_t>(pos + headLen),
+                        input.begin() + static_cast<std::ptrdiff_t>(pos + len));
+    };
+
+    write({1, 2, 3});
+    std::uint64_t pos = 100;
+    // Small tags close together: their new headers are written in groups, more than are
+    // held in memory at once.
+    for (; pos < 3 * kMiB / 2; pos += 1000)
+        copy(pos, 1000, 11);
+    // Tags of mixed sizes, some with their own header kept.
+    for (const std::uint64_t len : {415, 36000, 900, 11, 150000, 4200, 20})
+        for (const std::size_t head : {std::size_t{11}, std::size_t{0}, std::size_t{16}}) {
+            copy(pos, len, std::min<std::size_t>(head, len));
+            pos += len;
+        }
+    write({4});
+    copy(2 * kMiB + 77, 500, 3);   // short, not following on
+    copy(2 * kMiB + 577, 9000, 0); // following on
+    copy(10, 200 * 1024, 11);      // long, backwards
+    write({5, 6});
+    out.seek(1);
+    out.write(Bytes{9, 9});
+    expected[1] = expected[2] = 9;
+    out.seek(expected.size());
+    write({7});
+    EXPECT_EQ(out.position(), expected.size());
+    out.close();
+    EXPECT_EQ(test::readFile(outputPath), expected);
+}
+
+TEST_P(OutputFileCopy, AnInputCutShortBeforeItsBytesAreCopiedIsAnError) {
+    for (const std::uint64_t len : {std::uint64_t{1000}, kMiB}) {
+        SCOPED_TRACE(len);
+        test::writeFile(inputPath, pattern(2 * kMiB));
+        std::filesystem::remove(outputPath);
+        InputFile in(inputPath, 4096);
+        OutputFile out(outputPath, OutputFile::Mode::CreateNew);
+        out.copy(in, kMiB / 2, len);
+        std::filesystem::resize_file(inputPath, kMiB / 2 + 10);
+        expectFails([&] { out.close(); }, "the file got shorter while reading");
+    }
 }
 
 TEST(OutputFile, AFullDiskIsAnError) {

@@ -8,8 +8,10 @@
 
 #include <csignal>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <sys/resource.h>
+#include <utility>
 #include <vector>
 
 namespace tl::flv::test {
@@ -56,6 +58,29 @@ inline std::vector<std::uint32_t> timesOf(const std::vector<ReadTag>& tags, TagT
 inline bool isVideoFrame(const ReadTag& t) {
     return t.type == static_cast<std::uint8_t>(TagType::Video) && t.body.size() > 1 &&
            t.body[1] == 1;
+}
+
+inline bool isSequenceHeader(const ReadTag& t) {
+    return (t.type == static_cast<std::uint8_t>(TagType::Video) ||
+            t.type == static_cast<std::uint8_t>(TagType::Audio)) &&
+           t.body.size() > 1 && t.body[1] == 0;
+}
+
+// Where the index may send a player for each video keyframe: the keyframe itself, or the
+// sequence headers right before it.
+inline std::vector<std::pair<std::uint64_t, std::uint64_t>>
+seekTargets(const std::vector<ReadTag>& tags) {
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> targets;
+    std::optional<std::uint64_t> run;
+    for (const auto& t : tags) {
+        if (isVideoFrame(t) && t.body[0] >> 4 == 1)
+            targets.emplace_back(run.value_or(t.position), t.position);
+        if (isSequenceHeader(t))
+            run = run.value_or(t.position);
+        else
+            run.reset();
+    }
+    return targets;
 }
 
 inline std::vector<std::uint32_t> frameTimes(const std::vector<ReadTag>& tags) {

@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/resource.h>
 
 namespace tl::flv::test {
@@ -19,6 +20,8 @@ protected:
 
     std::filesystem::path out = dir / "out.flv";
 };
+
+constexpr std::uint32_t k2p24 = 1u << 24;
 
 struct RebaseCase {
     const char* name;
@@ -40,8 +43,6 @@ TEST_P(Rebase, PutsEachInputRightAfterTheOneBefore) {
     EXPECT_EQ(frameTimes(tags), c.expected);
 }
 
-constexpr std::uint32_t k2p24 = 1u << 24;
-
 INSTANTIATE_TEST_SUITE_P(
     Inputs, Rebase,
     testing::Values(
@@ -53,6 +54,198 @@ INSTANTIATE_TEST_SUITE_P(
         RebaseCase{"GapLongerThanAFrameIsClosed", {0, 40, 80}, {400, 440}, {0, 40, 80, 120, 160}},
         RebaseCase{"SmallGapOfAContinuationIsKept", {0, 40, 80}, {130, 170}, {0, 40, 80, 130, 170}},
         RebaseCase{"PastTwoToThe24", {0, k2p24 + 5}, {0}, {0, k2p24 + 5, 2 * (k2p24 + 5)}}),
+    [](const auto& param) { return param.param.name; });
+
+// The frames of one input: video decode times with their composition offsets, audio times.
+struct Streams {
+    std::vector<std::uint32_t> video;
+    std::vector<std::uint32_t> audio;
+    std::vector<std::int32_t> composition = {}; // per video frame; none: all zero
+
+    FlvBuilder build() const {
+        FlvBuilder b(!audio.empty(), !video.empty());
+        if (!video.empty())
+            b.avcConfig(0);
+        if (!audio.empty())
+            b.aacConfig(0);
+        addFrames(b);
+        return b;
+    }
+    // In time order, each stream's first frame first when times are equal.
+    void addFrames(FlvBuilder& b) const {
+        std::size_t v = 0, a = 0;
+        while (v < video.size() || a < audio.size()) {
+            if (a == audio.size() || (v < video.size() && video[v] <= audio[a])) {
+                b.avcFrame(video[v], v == 0, 40, composition.empty() ? 0 : composition[v]);
+                ++v;
+            } else {
+                b.aacFrame(audio[a++]);
+            }
+        }
+    }
+};
+
+std::vector<std::uint32_t> steps(std::uint32_t from, std::uint32_t to, std::uint32_t step) {
+    std::vector<std::uint32_t> times;
+    for (std::uint32_t t = from; t <= to; t += step)
+        times.push_back(t);
+    return times;
+}
+
+struct PlacementCase {
+    const char* name;
+    Streams first;
+    Streams second;
+    std::optional<std::uint32_t> video; // where the second input's first frame of each lands
+    std::optional<std::uint32_t> audio;
+};
+
+void PrintTo(const PlacementCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+std::vector<std::uint32_t> audioFrameTimes(const std::vector<ReadTag>& tags) {
+    std::vector<std::uint32_t> times;
+    for (const auto& t : tags)
+        if (t.type == static_cast<std::uint8_t>(TagType::Audio) && t.body.size() > 1 &&
+            t.body[1] == 1)
+            times.push_back(t.time);
+    return times;
+}
+
+class Placement : public Join, public testing::WithParamInterface<PlacementCase> {};
+
+TEST_P(Placement, EachStreamGoesOnWhereItEndsAsFarAsTheOthersAllow) {
+    const PlacementCase& c = GetParam();
+    const auto tags = joined({save("a.flv", c.first.build()), save("b.flv", c.second.build())});
+    const auto video = frameTimes(tags);
+    const auto audio = audioFrameTimes(tags);
+    ASSERT_EQ(video.size(), c.first.video.size() + c.second.video.size());
+    ASSERT_EQ(audio.size(), c.first.audio.size() + c.second.audio.size());
+    if (c.video) {
+        EXPECT_EQ(video[c.first.video.size()], *c.video);
+    }
+    if (c.audio) {
+        EXPECT_EQ(audio[c.first.audio.size()], *c.audio);
+    }
+}
+
+// Video in 40 ms frames, audio in 20 ms frames. An x264 encoding with B-frames starts its video
+// before its audio; the offset that keeps every stream in order is the largest of the streams'
+// own (end in the output - first frame in the input).
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, Placement,
+    testing::Values(
+        // Video ends at 120, audio at 130: the video decides, and the audio gap is only what
+        // the input's own 50 ms lead of video forces.
+        PlacementCase{"VideoFirst",
+                      {{0, 40, 80}, {50, 70, 90, 110}},
+                      {{0, 40, 80}, {50, 70, 90, 110}},
+                      120,
+                      170},
+        // Audio starts 30 ms before video and ends at 100, video at 110: audio decides.
+        PlacementCase{"AudioFirst",
+                      {{30, 70}, {0, 20, 40, 60, 80}},
+                      {{30, 70}, {0, 20, 40, 60, 80}},
+                      130,
+                      100},
+        PlacementCase{"VideoOnly", {{0, 40, 80}, {}}, {{0, 40}, {}}, 120, {}},
+        PlacementCase{"AudioOnly", {{}, {0, 20, 40}}, {{}, {0, 20}}, {}, 60},
+        PlacementCase{
+            "VideoOnlyAfterBoth", {{0, 40, 80}, {50, 70, 90, 110}}, {{5, 45}, {}}, 120, {}},
+        PlacementCase{
+            "AudioOnlyAfterBoth", {{0, 40, 80}, {50, 70, 90, 110}}, {{}, {5, 25}}, {}, 130},
+        // The first input's last picture is shown at 80 + 80 = 160 until 200; the second
+        // shows its first picture at its timestamp, so it waits for that.
+        PlacementCase{
+            "ReorderedPictures", {{0, 40, 80}, {}, {40, 40, 80}}, {{0, 40}, {}, {0, 0}}, 200, {}},
+        PlacementCase{"TimestampsThatContinue",
+                      {{0, 40, 80}, {10, 30, 50, 70, 90}},
+                      {{120, 160}, {110, 130}},
+                      120,
+                      110},
+        // A small gap in a continuation is the recording's own and stays.
+        PlacementCase{"ContinuationWithAGap",
+                      {{0, 40, 80}, {10, 30, 50, 70, 90}},
+                      {{135, 175}, {125, 145}},
+                      135,
+                      125},
+        // A frame at the very time of the last one does not continue it: it would be shown
+        // twice at once.
+        PlacementCase{"EqualTimestampDoesNotContinue", {{0, 40, 80}, {}}, {{80, 120}, {}}, 120, {}},
+        PlacementCase{"EqualAudioTimestampDoesNotContinue",
+                      {{0, 40, 80}, {10, 30, 50, 70, 90}},
+                      {{120, 160}, {90, 110}},
+                      140,
+                      110}),
+    [](const auto& param) { return param.param.name; });
+
+struct RestartCase {
+    const char* name;
+    Streams before;
+    // Frames of the old recording that one stream still sends after the other restarted.
+    Streams tail;
+    Streams after;
+    std::uint32_t video; // where the restarted part's first frame of each lands
+    std::uint32_t audio;
+};
+
+void PrintTo(const RestartCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class Restart : public Join, public testing::WithParamInterface<RestartCase> {};
+
+TEST_P(Restart, StartsASegmentPlacedAfterWhatCameBefore) {
+    const RestartCase& c = GetParam();
+    FlvBuilder input = c.before.build();
+    c.tail.addFrames(input);
+    c.after.addFrames(input);
+    const auto tags = joined({save("a.flv", input), save("b.flv", c.after.build())});
+    const auto video = frameTimes(tags);
+    const auto audio = audioFrameTimes(tags);
+    const std::size_t videoBefore = c.before.video.size() + c.tail.video.size();
+    const std::size_t audioBefore = c.before.audio.size() + c.tail.audio.size();
+    ASSERT_EQ(video.size(), videoBefore + 2 * c.after.video.size());
+    ASSERT_EQ(audio.size(), audioBefore + 2 * c.after.audio.size());
+    EXPECT_EQ(video[videoBefore], c.video);
+    EXPECT_EQ(audio[audioBefore], c.audio);
+    for (const auto* times : {&video, &audio})
+        EXPECT_TRUE(std::adjacent_find(times->begin(), times->end(), std::greater_equal<>()) ==
+                    times->end())
+            << "every frame later than the one before: " << testing::PrintToString(*times);
+    EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(),
+                            [](const std::string& w) {
+                                return w.find("restart at offset") != std::string::npos;
+                            }),
+              1)
+        << testing::PrintToString(warnings);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, Restart,
+    testing::Values(
+        // Video ends at 1040, audio at 1030.
+        RestartCase{"ResetToZero",
+                    {steps(0, 1000, 40), steps(10, 1010, 20)},
+                    {},
+                    {{0, 40, 80}, {10, 30, 50}},
+                    1040,
+                    1050},
+        // A muxer that counts in 24 bits: 2^24 comes back as 0.
+        RestartCase{"WrapAt24Bits",
+                    {steps(k2p24 - 1000, k2p24 - 40, 40), steps(k2p24 - 990, k2p24 - 10, 20)},
+                    {},
+                    {{0, 40}, {10, 30}},
+                    1000,
+                    1010},
+        // Video restarts, audio sends two more old frames first: audio then ends at 1070.
+        RestartCase{"OneStreamRestartsFirst",
+                    {steps(0, 1000, 40), steps(10, 1010, 20)},
+                    {{}, {1030, 1050}},
+                    {{0, 40, 80}, {10, 30, 50}},
+                    1060,
+                    1070}),
     [](const auto& param) { return param.param.name; });
 
 TEST_F(Join, KeepsTheSkewBetweenAudioAndVideoOfEachInput) {
@@ -117,20 +310,51 @@ TEST_F(Join, WritesAnIdenticalSequenceHeaderOnce) {
     EXPECT_TRUE(warnings.empty()) << testing::PrintToString(warnings);
 }
 
-TEST_F(Join, WritesADifferentSequenceHeaderAtTheJoinAndWarns) {
-    const auto tags =
-        joined({save("a.flv", videoInput({0, 40}, 1)), save("b.flv", videoInput({0, 40}, 2))});
-    std::vector<std::size_t> configs;
-    for (std::size_t i = 0; i < tags.size(); ++i)
-        if (tags[i].type == 9 && tags[i].body[1] == 0)
-            configs.push_back(i);
-    ASSERT_EQ(configs.size(), 2u);
-    EXPECT_EQ(tags[configs[1]].body.back(), 2);
-    ASSERT_LT(configs[1] + 1, tags.size());
-    EXPECT_TRUE(isVideoFrame(tags[configs[1] + 1]));
-    EXPECT_EQ(tags[configs[1]].time, tags[configs[1] + 1].time) << "not before the join";
-    EXPECT_EQ(tags[configs[1] + 1].time, 80u);
-    EXPECT_TRUE(warned("video configuration differs")) << testing::PrintToString(warnings);
+TEST_F(Join, RepeatsAConfigurationOtherThanTheFirstBeforeEachKeyframeOfItsPart) {
+    // Video configuration 2 in the middle part, audio configuration 2 in the last; each part
+    // has keyframes at 0 and 80 of its own time.
+    const auto part = [](std::uint8_t video, std::uint8_t audio) {
+        FlvBuilder b;
+        b.avcConfig(0, video).aacConfig(0, audio).avStream(0, 3, 40, 2, 5);
+        return b;
+    };
+    const auto tags = joined({save("a.flv", part(1, 1)), save("b.flv", part(2, 1)),
+                              save("c.flv", part(1, 2)), save("d.flv", part(1, 1))});
+    // The video configuration in force and the audio one, at each keyframe: a player that
+    // seeks there must read the configuration in force unless it is the first.
+    std::vector<std::string> seen;
+    std::vector<std::size_t> run; // sequence headers right before the current tag
+    for (const auto& t : tags) {
+        if (isSequenceHeader(t)) {
+            run.push_back(&t - tags.data());
+            continue;
+        }
+        if (isVideoFrame(t) && t.body[0] >> 4 == 1) {
+            std::string before;
+            for (std::size_t i : run)
+                before += (tags[i].type == 9 ? "v" : "a") + std::to_string(tags[i].body.back());
+            seen.push_back(std::to_string(t.time) + ":" + before);
+        }
+        run.clear();
+    }
+    // The first part's headers lead the file; later parts whose configuration is the first
+    // one's carry a header only where it changes back.
+    EXPECT_EQ(seen, (std::vector<std::string>{"0:v1a1", "80:", "120:v2", "200:v2", "240:v1a2",
+                                              "320:a2", "360:a1", "440:"}));
+    EXPECT_TRUE(warned("'" + (dir / "b.flv").string() + "': the video configuration differs"));
+    EXPECT_TRUE(warned("before each keyframe")) << testing::PrintToString(warnings);
+
+    // Every index entry after the first sends a player to the headers before its keyframe.
+    const auto meta = readMetadata(out);
+    const auto& positions = meta.find("keyframes")->find("filepositions")->numbers;
+    const auto targets = seekTargets(tags);
+    const bool atHeaders[] = {false, false, true, true, true, true, true, false};
+    ASSERT_EQ(positions.size(), std::size(atHeaders));
+    ASSERT_EQ(targets.size(), std::size(atHeaders));
+    for (std::size_t i = 0; i < targets.size(); ++i)
+        EXPECT_EQ(positions[i],
+                  static_cast<double>(atHeaders[i] ? targets[i].first : targets[i].second))
+            << seen[i];
 }
 
 TEST_F(Join, RefusesADifferentCodecNamingBothFilesUnlessForced) {
@@ -315,6 +539,79 @@ TEST_F(Join, FillsInThePictureSizeOnlyWhereTheFirstInputLeavesItOut) {
     EXPECT_EQ(meta.find("height")->number, 576);
 }
 
+TEST_F(Join, FillsEveryFieldTheStreamsDetermineWhereTheFirstInputLeavesItOut) {
+    using amf0::Value;
+    // Sorenson H.263 at 250x130 and 10 frames a second, MP3 at 22 kHz, 16-bit mono.
+    const Bytes sorensonKey = fromHex("1200008400"
+                                      "7d41122620");
+    FlvBuilder legacy;
+    for (std::uint32_t t = 0; t < 300; t += 100)
+        legacy.tag(TagType::Video, t, sorensonKey).tag(TagType::Audio, t, {0x2A, 0xFF, 0xFB});
+    // H.264 at 720x576 and 25 frames a second, AAC at 22 kHz mono.
+    Bytes avcConfig{0x17, 0, 0, 0, 0};
+    const Bytes record =
+        fromHex("0164001effe100186764001eacd940b424d8088000000300800000190f8a14cb");
+    avcConfig.insert(avcConfig.end(), record.begin(), record.end());
+    FlvBuilder modern;
+    modern.tag(TagType::Video, 0, avcConfig).tag(TagType::Audio, 0, {0xAF, 0, 0x13, 0x88});
+    modern.avStream(0, 5, 40, 10, 0);
+
+    struct Case {
+        const char* name;
+        FlvBuilder input;
+        std::vector<std::pair<const char*, Value>> fields;
+    };
+    const Case cases[] = {
+        {"legacy",
+         legacy,
+         {{"videocodecid", Value::makeNumber(2)},
+          {"width", Value::makeNumber(250)},
+          {"height", Value::makeNumber(130)},
+          {"framerate", Value::makeNumber(10)},
+          {"audiocodecid", Value::makeNumber(2)},
+          {"audiosamplerate", Value::makeNumber(22050)},
+          {"audiosamplesize", Value::makeNumber(16)},
+          {"stereo", Value::makeBoolean(false)}}},
+        {"H.264 and AAC",
+         modern,
+         {{"videocodecid", Value::makeNumber(7)},
+          {"width", Value::makeNumber(720)},
+          {"height", Value::makeNumber(576)},
+          {"framerate", Value::makeNumber(25)},
+          {"audiocodecid", Value::makeNumber(10)},
+          {"audiosamplerate", Value::makeNumber(22050)},
+          {"stereo", Value::makeBoolean(false)}}},
+        {"described",
+         FlvBuilder(FlvBuilder()
+                        .metadata(Value::makeEcmaArray({{"framerate", Value::makeNumber(30)},
+                                                        {"stereo", Value::makeBoolean(true)}}))
+                        .bytes())
+             .tag(TagType::Video, 0, sorensonKey)
+             .tag(TagType::Audio, 0, {0x2A, 0xFF, 0xFB})
+             .tag(TagType::Video, 100, sorensonKey),
+         {{"framerate", Value::makeNumber(30)},
+          {"stereo", Value::makeBoolean(true)},
+          {"width", Value::makeNumber(250)}}},
+    };
+    for (const Case& c : cases) {
+        const auto input = save("in.flv", c.input);
+        join({input, input}, out, {});
+        const Value meta = readMetadata(out);
+        for (const auto& [key, value] : c.fields) {
+            const Value* got = meta.find(key);
+            EXPECT_TRUE(got && *got == value) << c.name << ": " << key;
+        }
+        std::filesystem::remove(out);
+    }
+
+    // Nothing is said of a stream that is not there.
+    join({save("a.flv", FlvBuilder().aacConfig(0).aacFrame(0).aacFrame(23))}, out, {});
+    const Value audioOnly = readMetadata(out);
+    for (const char* key : {"videocodecid", "width", "framerate", "videosize"})
+        EXPECT_EQ(audioOnly.find(key), nullptr) << key;
+    EXPECT_NE(audioOnly.find("audiosize"), nullptr);
+}
+
 TEST_F(Join, HeaderFlagsFollowTheStreamsPresent) {
     FlvBuilder audioOnly(true, true); // the header claims video it does not have
     audioOnly.aacConfig(0).aacFrame(0).aacFrame(23);
@@ -364,6 +661,33 @@ TEST_F(Join, RefusesBadInputsAndLeavesNothingBehind) {
     EXPECT_EQ(readFile(good), original);
     EXPECT_EQ(dir.names(),
               (std::vector<std::string>{"empty.flv", "folder.flv", "good.flv", "text.flv"}));
+}
+
+TEST_F(Join, SaysWhichInputsHoldNoFramesAndRefusesAnOutputWithoutAny) {
+    using amf0::Value;
+    const auto headerOnly = save("header.flv", FlvBuilder());
+    const auto metadataOnly = save(
+        "meta.flv", FlvBuilder().metadata(Value::makeEcmaArray({{"x", Value::makeNumber(1)}})));
+    const auto configOnly = save("config.flv", FlvBuilder().avcConfig(0).aacConfig(0));
+    const std::vector<std::filesystem::path> frameless{headerOnly, metadataOnly, configOnly};
+    try {
+        joined(frameless);
+        ADD_FAILURE() << "wrote a file without frames";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("none of the inputs holds an audio or video frame"),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"config.flv", "header.flv", "meta.flv"}));
+
+    warnings.clear();
+    const auto a = save("a.flv", videoInput({0, 40}));
+    const auto tags = joined({a, headerOnly, metadataOnly, configOnly, a});
+    EXPECT_EQ(frameTimes(tags), (std::vector<std::uint32_t>{0, 40, 80, 120}));
+    for (const auto& input : frameless) {
+        const std::string name = quoted(input);
+        EXPECT_TRUE(warned(name + " holds no")) << name << testing::PrintToString(warnings);
+    }
 }
 
 TEST_F(Join, AnInterruptionHalfwayLeavesNoOutput) {

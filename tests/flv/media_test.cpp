@@ -1,6 +1,8 @@
 #include "flv/audio.h"
 #include "flv/byte_io.h"
+#include "flv/picture_size.h"
 #include "flv/video.h"
+#include "flv_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +114,60 @@ INSTANTIATE_TEST_SUITE_P(
         AudioCase{"AacCutShort", {0xAF}, fourCc("mp4a"), O},
         AudioCase{"EnhancedCutShort", {0x91, 'O'}, kNoCodec, O}),
     [](const auto& param) { return param.param.name; });
+
+struct PictureCase {
+    const char* name;
+    CodecId codec;
+    const char* payload; // hex, after the one-byte FLV video header
+    std::optional<PictureSize> size;
+};
+
+// The Sorenson and screen video headers are those ffmpeg writes for these sizes.
+TEST(PictureSizes, AreReadFromTheKeyframeHeadersOfTheOlderCodecs) {
+    const PictureCase cases[] = {
+        {"Sorenson 8-bit size", 2, "00008400 7d41122620", PictureSize{250, 130}},
+        {"Sorenson 16-bit size", 2, "00008400816800f01326", PictureSize{720, 480}},
+        {"Sorenson fixed CIF", 2, "0000840100", PictureSize{352, 288}},
+        {"Sorenson reserved size", 2, "0000840380", std::nullopt},
+        {"Sorenson without start code", 2, "0100840004", std::nullopt},
+        {"Sorenson cut short", 2, "000084", std::nullopt},
+        {"screen video", 3, "30fa3082", PictureSize{250, 130}},
+        {"screen video 2", 6, "30fa3082", PictureSize{250, 130}},
+        // Crop 8 right, 2 bottom; 20 macroblock rows, 40 columns, after a partition offset.
+        {"VP6 with offset", 4, "82 0146 0010 14281428", PictureSize{632, 318}},
+        {"VP6 with filter header", 4, "82 0046 14281428", PictureSize{632, 318}},
+        {"VP6 alpha", 5, "00 000010 0046 14281428", PictureSize{640, 320}},
+        {"VP6 inter frame", 4, "00 8046 14281428", std::nullopt},
+        {"VP6 cut short", 4, "00 0046 14", std::nullopt},
+        {"H.264 is not read here", fourCc("avc1"), "01000000", std::nullopt},
+    };
+    for (const PictureCase& c : cases) {
+        std::string hex = c.payload;
+        std::erase(hex, ' ');
+        EXPECT_EQ(framePictureSize(c.codec, test::fromHex(hex)), c.size) << c.name;
+    }
+}
+
+TEST(AudioFormats, ComeFromTheAacConfigurationOrTheLegacyHeader) {
+    EXPECT_EQ(aacAudioFormat(Bytes{0x12, 0x10}), (AudioFormat{44100, 16, true}));
+    EXPECT_EQ(aacAudioFormat(Bytes{0x13, 0x88}), (AudioFormat{22050, 16, false}));
+    EXPECT_EQ(aacAudioFormat(Bytes{0x11, 0x90}), (AudioFormat{48000, 16, true}));
+    // An explicit rate after index 15; an object type past 31.
+    EXPECT_EQ(aacAudioFormat(Bytes{0x17, 0x80, 0x3E, 0x80, 0x08}), (AudioFormat{32000, 16, false}));
+    EXPECT_EQ(aacAudioFormat(Bytes{0xF8, 0x28, 0x40}), (AudioFormat{44100, 16, true}));
+    EXPECT_EQ(aacAudioFormat(Bytes{0x12}), std::nullopt) << "cut short";
+    EXPECT_EQ(aacAudioFormat(Bytes{0x16, 0x90}), std::nullopt) << "reserved rate index";
+
+    const auto legacy = [](std::uint8_t first) {
+        return legacyAudioFormat(parseAudioTag(Bytes{first, 0, 0}));
+    };
+    EXPECT_EQ(legacy(0x2F), (AudioFormat{44100, 16, true})) << "MP3, 44 kHz, 16-bit stereo";
+    EXPECT_EQ(legacy(0x28), (AudioFormat{22050, 8, false})) << "MP3, 22 kHz, 8-bit mono";
+    EXPECT_EQ(legacy(0x02), (AudioFormat{5512, 16, false})) << "MP3 at 5.5 kHz";
+    EXPECT_EQ(legacy(0x4E), (AudioFormat{16000, 16, false})) << "Nellymoser 16 kHz";
+    EXPECT_EQ(legacy(0xB6), (AudioFormat{16000, 16, false})) << "Speex";
+    EXPECT_EQ(legacy(0xAF), std::nullopt) << "AAC always claims 44 kHz stereo";
+}
 
 TEST(CodecNames, NameLegacyAndFourCcCodecs) {
     EXPECT_EQ(videoCodecName(fourCc("avc1")), "H.264 (avc1)");

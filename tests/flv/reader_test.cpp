@@ -96,6 +96,42 @@ TEST(TagReader, StepsOverGarbageToTheNextTrustworthyTag) {
     }
 }
 
+// Damage where the next good tag is close by: each case must keep every tag that is whole.
+TEST(TagReader, KeepsTheTagsRightAfterDamage) {
+    const auto start = FlvBuilder().avcConfig(0).avcFrame(40, true, 40).bytes();
+    const auto rest = FlvBuilder().aacFrame(50).avcFrame(80, false).aacFrame(90).bytes();
+    const Bytes tail(rest.begin() + 13, rest.end());
+    const std::size_t secondTag = 13 + 11 + 9 + 4;
+
+    // Five stray bytes: the tag after them starts well within one header's length.
+    Bytes garbage = start;
+    garbage.insert(garbage.end(), 5, 0xEE);
+    garbage.insert(garbage.end(), tail.begin(), tail.end());
+
+    // A size field that swallows the next tag and part of the one after: its PreviousTagSize
+    // does not match and what follows is no tag, so the size is a lie and the tag is dropped.
+    Bytes inflated = start;
+    inflated.insert(inflated.end(), tail.begin(), tail.end());
+    const std::uint32_t aacTag = 11 + 20 + 4;
+    storeU24(&inflated[secondTag + 1], 40 + aacTag + 7);
+
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::vector<std::uint32_t> times;
+        std::uint64_t dropped;
+    };
+    const Case cases[] = {
+        {"five garbage bytes", garbage, {0, 40, 50, 80, 90}, 5},
+        {"inflated size", inflated, {0, 50, 80, 90}, 11 + 40 + 4},
+    };
+    for (const Case& c : cases) {
+        const auto r = readAll(c.bytes);
+        EXPECT_EQ(r.times, c.times) << c.name;
+        EXPECT_EQ(r.dropped, c.dropped) << c.name;
+    }
+}
+
 TEST(TagReader, ToleratesPreviousTagSizesCountedDifferently) {
     Bytes bytes = threeTags();
     // Rewrite every trailer as body size only, as some writers do.

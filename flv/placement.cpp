@@ -1,0 +1,137 @@
+#include "flv/placement.h"
+
+#include "flv/audio.h"
+#include "flv/reader.h"
+#include "flv/splicer.h"
+#include "flv/video.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace tl::flv {
+
+namespace {
+
+constexpr int kProbeTags = 64;
+
+void keepMin(std::optional<std::int64_t>& current, std::int64_t value) {
+    current = current ? std::min(*current, value) : value;
+}
+
+void keepMax(std::optional<std::int64_t>& current, std::int64_t value) {
+    current = current ? std::max(*current, value) : value;
+}
+
+// Whether a frame of a stream that has not restarted yet is still one of its old ones.
+bool isTail(const std::optional<OngoingStream>& ongoing, std::int64_t time) {
+    return ongoing && time + kRestartStep >= ongoing->lastTime;
+}
+
+} // namespace
+
+// Files are interleaved by time, so the first frames of every stream lie among the first tags.
+// Sequence headers and script tags often say 0 whatever the frames say, so they count only
+// when there are no frames at all.
+InputStart probeStart(const std::filesystem::path& path, std::uint64_t from,
+                      const Ongoing& ongoing) {
+    InputFile file(path, SpliceOptions::kScanWindow);
+    TagReader reader(file, [](const std::string&) {});
+    if (from != 0)
+        reader.seek(from);
+    std::optional<std::int64_t> any;
+    InputStart start;
+    Tag tag;
+    for (int i = 0; i < kProbeTags && reader.next(tag); ++i) {
+        keepMin(any, tag.header.timestamp);
+        if (tag.header.filtered)
+            continue; // an encrypted body tells nothing
+        const auto prefix = reader.bodyPrefix(tag, kMediaPrefixSize);
+        if (tag.header.is(TagType::Video)) {
+            const VideoTag video = parseVideoTag(prefix);
+            const std::int64_t time = tag.header.timestamp;
+            if (video.role != PacketRole::Frame) {
+            } else if (isTail(ongoing.video, time)) {
+                keepMax(start.videoTail, time + ongoing.video->offset);
+                keepMax(start.videoTailPresentation,
+                        time + ongoing.video->offset + video.compositionTime);
+            } else {
+                keepMin(start.video, time);
+                keepMin(start.videoPresentation, time + video.compositionTime);
+            }
+        } else if (tag.header.is(TagType::Audio) &&
+                   parseAudioTag(prefix).role == PacketRole::Frame) {
+            const std::int64_t time = tag.header.timestamp;
+            if (isTail(ongoing.audio, time))
+                keepMax(start.audioTail, time + ongoing.audio->offset);
+            else
+                keepMin(start.audio, time);
+        }
+    }
+    start.earliest = start.video ? start.video : start.audio;
+    if (start.audio)
+        keepMin(start.earliest, *start.audio);
+    if (!start.earliest)
+        start.earliest = any;
+    return start;
+}
+
+namespace {
+
+std::int64_t decodeOffset(const OutputState& before, const InputStart& start) {
+    // Each stream continues where it ends in the output: the smallest offset that keeps every
+    // stream in order. Encoders start video a few frames before audio (or the other way round),
+    // so placing the input's earliest tag after the output's latest one would leave a hole in
+    // the stream that ends first.
+    struct Common {
+        const StreamState& stream;
+        std::int64_t first;
+    };
+    std::vector<Common> common;
+    for (const auto& [stream, first] :
+         {std::pair{&before.video, start.video}, std::pair{&before.audio, start.audio}})
+        if (stream->present() && first)
+            common.push_back({*stream, *first});
+    std::int64_t offset = before.end() - *start.earliest; // no stream in common
+    if (!common.empty()) {
+        offset = common.front().stream.end() - common.front().first;
+        for (const Common& c : common)
+            offset = std::max(offset, c.stream.end() - c.first);
+    }
+    if (before.lastOffset) {
+        // Segments cut from one recording already carry the right timestamps; moving them to
+        // the computed end would only add a jitter of up to a frame at every join. They
+        // continue only if every stream starts strictly after its own last tag.
+        const std::int64_t kept = *before.lastOffset;
+        bool continues = true;
+        for (const Common& c : common)
+            continues = continues && c.first + kept > c.stream.lastTime;
+        if (common.empty())
+            continues =
+                *start.earliest + kept > std::max(before.video.lastTime, before.audio.lastTime);
+        const std::int64_t slack = std::max(before.video.frameDuration, before.audio.frameDuration);
+        if (continues && kept <= offset + slack)
+            return kept;
+    }
+    return offset;
+}
+
+} // namespace
+
+std::int64_t placementOffset(const OutputState& before, const InputStart& start) {
+    if (before.empty())
+        return -*start.earliest;
+    std::int64_t offset = decodeOffset(before, start);
+    // No picture may be shown before the last one shown so far has had its time. With
+    // B-frames, an input cut inside a group of pictures ends with a picture shown well after
+    // its last decoded one.
+    const StreamState& video = before.video;
+    if (video.latestPresentation != kNoTime && start.videoPresentation) {
+        const std::int64_t shownUntil =
+            video.latestPresentation + std::max<std::uint32_t>(video.frameDuration, 1);
+        offset = std::max(offset, shownUntil - *start.videoPresentation);
+    }
+    return offset;
+}
+
+} // namespace tl::flv
