@@ -79,6 +79,9 @@ public:
     void PushButton11_Click(); // "Load Sample/Example Files"
     void ListView1_OLEDragOver(const QMimeData& dragged, Qt::DropAction& effect);
     void ListView1_OLEDragDrop(const QMimeData& dropped);
+    // The files and folders named on the command line ("Open with" in a file manager), taken
+    // as a drop of the same entries; relative names count from the current folder.
+    void AddArguments(const QStringList& arguments);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -96,6 +99,8 @@ private:
     // the button's handler.
     void moveSelectedRow(const QString& location, int offset);
     void removeSelectedRow();
+    // Files become rows as they are; folders add every file of their tree.
+    void addFilesAndFolders(const QStringList& paths);
 
     Platform& platform_;
     QString applicationFolder_;

@@ -11,6 +11,9 @@
 #include "shell/error_trap.h"
 #include "shell/settings.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace tl {
 
 namespace {
@@ -110,18 +113,28 @@ void Form1::ListView1_OLEDragOver(const QMimeData& dragged, Qt::DropAction& effe
         effect = Qt::IgnoreAction;
 }
 
-// Dropped files become rows as they are; dropped folders add every file of their tree.
 void Form1::ListView1_OLEDragDrop(const QMimeData& dropped) {
-    // A drop has no error report of its own: whatever fails costs only the file or folder
-    // it happened on (the folder walk still reports its own failures).
+    addFilesAndFolders(DroppedFiles(dropped));
+}
+
+void Form1::AddArguments(const QStringList& arguments) {
+    QStringList paths;
+    for (const QString& argument : arguments)
+        paths.append(QDir::toNativeSeparators(QFileInfo(argument).absoluteFilePath()));
+    addFilesAndFolders(paths);
+}
+
+void Form1::addFilesAndFolders(const QStringList& paths) {
+    // No error report of its own: whatever fails costs only the file or folder it happened
+    // on (the folder walk still reports its own failures).
     ErrorTrap silent(platform_, {});
     silent.setFilter([](const RuntimeError&, int) { return true; });
 
-    for (const QString& path : DroppedFiles(dropped)) {
+    for (const QString& path : paths) {
         if (FolderExists(path))
             AddFilesOfFolderTree(platform_, silent, ListView1->items(), path,
                                  QStringLiteral("*.*"));
-        else if (PathExists(path)) // one that vanished since the drag began is skipped
+        else if (PathExists(path)) // one that vanished since it was named is skipped
             ListView1->items().add(path);
     }
 }

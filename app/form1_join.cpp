@@ -43,7 +43,8 @@ qint64 SizeOf(const QString& path) {
 class JoinRun {
 public:
     JoinRun(Form1& form, ErrorTrap& trap, StopSignal& stop)
-        : form_(form), trap_(trap), stop_(stop), files_(form.applicationFolder()) {}
+        : form_(form), trap_(trap), stop_(stop),
+          files_(form.applicationFolder(), WorkingFolder(form.applicationFolder())) {}
 
     void run() {
         if (!trap_.test(104, [&] { return form_.ListView1->items().count() > 1; })) {

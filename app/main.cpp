@@ -9,6 +9,7 @@ int main(int argc, char* argv[]) {
     tl::QtPlatform platform;
     tl::Form1 window(platform, QDir::toNativeSeparators(QApplication::applicationDirPath()));
     window.Form_Load();
+    window.AddArguments(QApplication::arguments().mid(1));
     window.show();
     return QApplication::exec();
 }

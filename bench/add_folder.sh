@@ -39,7 +39,7 @@ for _ in 1 2 3 4 5; do
     find_wall=$(best "$wall" "$find_wall")
     find_cpu=$(best "$(awk -v u="$user" -v s="$system" 'BEGIN { print u + s }')" "$find_cpu")
 
-    run=$("$repo_root/build/bin/bench_add_folder" "$tree" flv)
+    run=$("$repo_root/build/bench/bin/bench_add_folder" "$tree" flv)
     wall=$(awk '$1 == "add_seconds" { print $2 }' <<<"$run")
     [ "$(best "$wall" "$add_wall")" = "$wall" ] && report=$run
     add_wall=$(best "$wall" "$add_wall")

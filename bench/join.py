@@ -15,6 +15,7 @@ from pathlib import Path
 REPO = Path(__file__).resolve().parent.parent
 OUT = REPO / "bench" / "out"
 APP_DIR = Path(os.environ.get("TESSELLINK_APP_DIR", REPO / "build" / "bin"))
+DRIVER_DIR = REPO / "build" / "bench" / "bin"  # the drivers stay out of the application folder
 REPEAT = int(os.environ.get("BENCH_REPEAT", "5"))
 GNU_TIME = Path("/usr/bin/time")
 SCRIPT = "Merge.sh"

@@ -27,11 +27,11 @@ def window_join(driver, app, output, inputs):
 
 def main():
     joiner = bench.APP_DIR / "tessellink-join"
-    driver = bench.APP_DIR / "bench_window_join"
+    driver = bench.DRIVER_DIR / "bench_window_join"
     for needed in (joiner, driver, bench.APP_DIR / bench.SCRIPT):
         if not needed.exists():
-            sys.exit(f"No {needed.name} in {bench.APP_DIR}: build first, or set "
-                     "TESSELLINK_APP_DIR to an application folder")
+            sys.exit(f"No {needed} : build first, or set TESSELLINK_APP_DIR to an "
+                     "application folder")
     big, _ = bench.make_segments()
     scratch = bench.OUT / "scratch"
     shutil.rmtree(scratch, ignore_errors=True)

@@ -1,4 +1,18 @@
-# Project-wide build rules: warnings, sanitizers, and the application-folder files.
+# Project-wide build rules: warnings, sanitizers, and the application-folder files, in the build
+# and installed.
+
+include(GNUInstallDirs)
+# The installed application folder, relative to the prefix: the program finds the merge script,
+# the joiner, the samples and its pictures beside itself, as in the build's bin folder. On
+# Linux it lies below lib, and bin holds links to the two programs; on Windows the prefix
+# itself is the application folder.
+if(WIN32)
+    set(default_app_dir .)
+else()
+    set(default_app_dir lib/tessellink)
+endif()
+set(TESSELLINK_INSTALL_APPDIR ${default_app_dir} CACHE STRING
+    "Installed application folder, relative to the installation prefix")
 
 if(TESSELLINK_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
@@ -9,7 +23,10 @@ endif()
 # Our own targets build warning-free; Qt's generated code is compiled with the same flags.
 function(tessellink_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow
-                           -Wnon-virtual-dtor -Wcast-align -Wformat=2 -Werror)
+                           -Wnon-virtual-dtor -Wcast-align -Wformat=2)
+    if(TESSELLINK_DEVELOPER)
+        target_compile_options(${target} PRIVATE -Werror)
+    endif()
 endfunction()
 
 # Makes TARGET's folder includable, as "<folder>/name.h", by TARGET and by what links it, and by
@@ -29,10 +46,27 @@ function(tessellink_include_root target)
     target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${root}>)
 endfunction()
 
-# Copies FILE into the application folder as DEST (a path relative to that folder).
-# configure_file re-copies whenever the source changes.
+# Copies FILE into the application folder as DEST (a path relative to that folder), and
+# installs it there unless NO_INSTALL is given. configure_file re-copies whenever the source
+# changes and keeps its permissions, so scripts stay runnable.
 function(tessellink_app_file file dest)
+    cmake_parse_arguments(PARSE_ARGV 2 arg NO_INSTALL "" "")
     configure_file(${file} ${TESSELLINK_APP_DIR}/${dest} COPYONLY)
+    if(arg_NO_INSTALL)
+        return()
+    endif()
+    cmake_path(GET dest PARENT_PATH subfolder)
+    cmake_path(GET dest FILENAME name)
+    set(kind FILES)
+    if(name MATCHES "\\.(sh|bat)$")
+        set(kind PROGRAMS)
+    endif()
+    install(${kind} ${file} DESTINATION ${TESSELLINK_INSTALL_APPDIR}/${subfolder} RENAME ${name})
+endfunction()
+
+# Installs a program of the application folder.
+function(tessellink_install_program target)
+    install(TARGETS ${target} RUNTIME DESTINATION ${TESSELLINK_INSTALL_APPDIR})
 endfunction()
 
 # Test programs stay out of the application folder, which holds what ships.

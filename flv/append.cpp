@@ -1,10 +1,14 @@
 #include "flv/append.h"
 
+#include "flv/append_undo.h"
 #include "flv/file.h"
 #include "flv/joiner.h"
 #include "flv/metadata.h"
 #include "flv/splicer.h"
 #include "flv/writer.h"
+
+#include <algorithm>
+#include <exception>
 
 namespace tl::flv {
 
@@ -14,14 +18,18 @@ namespace {
 constexpr std::uint64_t kMaxTail = 4096;
 constexpr std::uint64_t kMetadataBodyPosition =
     FileHeader::kSizeWithFirstTagSize + TagHeader::kSize;
+constexpr std::uint64_t kHeadPosition = UndoRecord::kHeadPosition;
 
 // A target as we left it last time, ready to grow in place.
 struct Resumed {
     OutputState state;
-    Bytes metadata; // the onMetaData body now in the file
-    Bytes tail;     // the end markers that the new tags replace
+    Bytes head; // from the header flags to the end of the onMetaData body now in the file
+    Bytes tail; // the end markers that the new tags replace
     std::uint64_t size = 0;
-    std::uint8_t flags = 0;
+
+    std::size_t metadataSize() const {
+        return head.size() - (kMetadataBodyPosition - kHeadPosition);
+    }
 };
 
 // The sequence header tag at `position` (0: none), as a stream of `type` needs it.
@@ -47,23 +55,32 @@ bool readSequenceHeaders(InputFile& file, TagType type, StreamState& stream) {
     return true;
 }
 
-// Picks up the state we stored in the target; empty when the target has to be rewritten first.
-std::optional<Resumed> resume(const std::filesystem::path& target) {
-    InputFile file(target, SpliceOptions::kScanWindow);
+// The state in our private block, and the onMetaData body it came from; empty for a file we
+// did not write for appending.
+std::optional<OutputState> ownState(InputFile& file, Bytes& metadata) {
     TagReader reader(file, [](const std::string&) {});
     Tag first;
     if (reader.fileHeader().dataOffset != FileHeader::kSize || !reader.next(first) ||
         first.position != FileHeader::kSizeWithFirstTagSize || !first.header.is(TagType::Script))
         return std::nullopt;
-    Resumed r;
-    reader.readBody(first, r.metadata);
-    auto state = resumeFromMetadata(r.metadata);
+    reader.readBody(first, metadata);
+    return resumeFromMetadata(metadata);
+}
+
+// Picks up the state we stored in the target; empty when the target has to be rewritten first.
+std::optional<Resumed> resume(const std::filesystem::path& target) {
+    InputFile file(target, SpliceOptions::kScanWindow);
+    Bytes metadata;
+    auto state = ownState(file, metadata);
     if (!state || state->position != file.size() || state->tailPosition > state->position ||
         state->position - state->tailPosition > kMaxTail)
         return std::nullopt;
+    Resumed r;
     r.state = std::move(*state);
     r.size = file.size();
-    r.flags = reader.fileHeader().flags();
+    const std::uint8_t* head = file.view(kHeadPosition, kMetadataBodyPosition - kHeadPosition);
+    r.head.assign(head, head + (kMetadataBodyPosition - kHeadPosition));
+    r.head.insert(r.head.end(), metadata.begin(), metadata.end());
     if (!readSequenceHeaders(file, TagType::Video, r.state.video) ||
         !readSequenceHeaders(file, TagType::Audio, r.state.audio))
         return std::nullopt;
@@ -91,54 +108,90 @@ std::optional<Resumed> resume(const std::filesystem::path& target) {
     return r;
 }
 
-// Puts back what an interrupted append changed.
-void rollBack(const std::filesystem::path& target, const Resumed& r) {
-    truncateFile(target, r.state.tailPosition);
-    OutputFile file(target, OutputFile::Mode::Update);
-    file.seek(r.state.tailPosition);
-    file.write(r.tail);
-    file.seek(4);
-    file.write(&r.flags, 1);
-    file.seek(kMetadataBodyPosition);
-    file.write(r.metadata);
-    file.close();
+// A run that died while appending left its saved bytes at the end of the target, or (when it
+// died before those were complete) only bytes past the size onMetaData states. Either way the
+// target goes back to what it was before that run.
+void undoInterruptedAppend(const std::filesystem::path& target, const WarningSink& warn) {
+    std::optional<UndoRecord> record;
+    std::optional<std::uint64_t> committedEnd;
+    {
+        InputFile file(target, SpliceOptions::kScanWindow);
+        record = UndoRecord::find(file);
+        Bytes metadata;
+        if (auto state = record ? std::nullopt : ownState(file, metadata);
+            state && state->position < file.size())
+            committedEnd = state->position;
+    }
+    if (record)
+        record->restore(target);
+    else if (committedEnd)
+        truncateFile(target, *committedEnd);
+    else
+        return;
+    warn(quoted(target) + ": an interrupted append was undone");
 }
 
-void appendInPlace(const std::filesystem::path& target, const std::filesystem::path& input,
-                   Resumed& r, const Bytes& metadata, std::uint64_t expectedEnd,
-                   const AppendOptions& options) {
+std::uint64_t totalSize(const std::vector<std::filesystem::path>& paths) {
+    std::uint64_t total = 0;
+    for (const auto& path : paths)
+        total += std::filesystem::file_size(path);
+    return std::max<std::uint64_t>(total, 1);
+}
+
+void appendInPlace(const std::filesystem::path& target,
+                   const std::vector<std::filesystem::path>& inputs, const Resumed& r,
+                   const Bytes& metadata, std::uint64_t expectedEnd, const AppendOptions& options) {
+    const UndoRecord undo{r.size, r.state.tailPosition, r.head, r.tail};
+    Bytes head = r.head;
     // Opening changes nothing yet, so a target we may not write needs no putting back.
     auto file = std::make_unique<OutputFile>(target, OutputFile::Mode::Update);
     try {
-        file->seek(r.state.tailPosition);
+        // Past every byte this call writes, so nothing it saves is overwritten.
+        file->seek(std::max(r.size, expectedEnd));
+        file->write(undo.encode());
+        file->seek(r.state.tailPosition); // the record is in the file before the tail is touched
+        options.checkpoint("saved");
+
         TagWriter writer(*file);
         CopyingSink sink(writer);
-        const double size =
-            static_cast<double>(std::max<std::uint64_t>(std::filesystem::file_size(input), 1));
+        const double total = static_cast<double>(totalSize(inputs));
+        std::uint64_t done = 0;
         SpliceOptions copy{
             options.force, [](const std::string&) {},
-            [&](std::uint64_t pos) { options.progress(static_cast<double>(pos) / size); }};
+            [&](std::uint64_t pos) { options.progress(static_cast<double>(done + pos) / total); }};
         OutputState state = r.state;
-        Splicer(state, copy).add(input, true, &sink);
+        Splicer splicer(state, copy);
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            splicer.add(inputs[i], i + 1 == inputs.size(), &sink);
+            done += std::filesystem::file_size(inputs[i]);
+        }
         if (state.position != expectedEnd || writer.position() != expectedEnd)
-            throw Error(quoted(input) + " changed while it was being appended");
+            throw Error("the inputs changed while they were being appended to " + quoted(target));
         options.progress(1.0);
+        file->seek(kHeadPosition); // the new tags are in the file before onMetaData names them
+        options.checkpoint("written");
+
+        // The commit: the header flags and onMetaData in one write, the first byte of which is
+        // the flags and the rest the metadata tag (whose header stays as it is).
         FileHeader header;
         header.hasVideo = state.video.present();
         header.hasAudio = state.audio.present();
-        const std::uint8_t flags = header.flags();
-        file->seek(4);
-        file->write(&flags, 1);
-        // Last, so until here a reader sees the old metadata over a file that only got longer.
-        file->seek(kMetadataBodyPosition);
-        file->write(metadata);
+        head[0] = header.flags();
+        std::copy(metadata.begin(), metadata.end(),
+                  head.begin() +
+                      static_cast<std::ptrdiff_t>(kMetadataBodyPosition - kHeadPosition));
+        file->write(head);
         file->close();
-    } catch (const std::exception& e) {
-        file.reset(); // closed, and what was still buffered dropped, before the cut
+        options.checkpoint("committed");
+        truncateFile(target, expectedEnd); // the record goes, and with it the way back
+    } catch (...) {
+        // Not only our own errors: running out of memory halfway must put the target back too.
+        file.reset(); // closed, and what was still buffered dropped, before the restore
         try {
-            rollBack(target, r);
-        } catch (const Error& failed) {
-            throw Error(std::string(e.what()) + "; " + failed.what());
+            undo.restore(target);
+        } catch (const std::exception& failed) {
+            throw Error(std::string(failed.what()) + "; the next append to " + quoted(target) +
+                        " puts it back");
         }
         throw;
     }
@@ -146,27 +199,45 @@ void appendInPlace(const std::filesystem::path& target, const std::filesystem::p
 
 } // namespace
 
-AppendResult append(const std::filesystem::path& target, const std::filesystem::path& input,
+AppendResult append(const std::filesystem::path& target,
+                    const std::vector<std::filesystem::path>& inputs,
                     const AppendOptions& options) {
-    refuseOverwritingAnInput({input}, target);
+    if (inputs.empty())
+        throw Error("nothing to append to " + quoted(target) + ": no input files");
+    refuseSpecialFile(target);
+    refuseOverwritingAnInput(inputs, target);
+    const FileLock lock(target, options.lockWait, [&options] { options.progress(0.0); });
+    options.checkpoint("locked");
+    undoInterruptedAppend(target, options.warn);
+
     auto resumed = resume(target);
     if (resumed) {
         OutputState plan = resumed->state;
         SpliceOptions scan{options.force, options.warn};
-        Splicer(plan, scan).add(input, true, nullptr);
-        if (auto metadata = metadataBodyOfSize(plan, plan.position, resumed->metadata.size())) {
-            appendInPlace(target, input, *resumed, *metadata, plan.position, options);
+        Splicer planner(plan, scan);
+        for (std::size_t i = 0; i < inputs.size(); ++i)
+            planner.add(inputs[i], i + 1 == inputs.size(), nullptr);
+        if (auto metadata = metadataBodyOfSize(plan, plan.position, resumed->metadataSize())) {
+            appendInPlace(target, inputs, *resumed, *metadata, plan.position, options);
             return AppendResult::InPlace;
         }
     }
-    // No room (or none reserved yet): rewrite both into a fresh file with room to grow. The
-    // plan of join() runs again and repeats its warnings, so only the rewrite reports them.
+    // No room (or none reserved yet): rewrite all into a fresh file with room to grow. A new
+    // file cannot be every name of a file with several hard links.
+    std::error_code ec;
+    if (const auto links = std::filesystem::hard_link_count(target, ec); !ec && links > 1)
+        throw Error("cannot append to " + quoted(target) + ": it has " + std::to_string(links) +
+                    " hard links, which rewriting it would separate; append to a copy of it");
+    // The plan of join() runs again and repeats the warnings of the scan above: when that scan
+    // ran, it has reported them already.
     JoinOptions rewrite;
     rewrite.force = options.force;
     rewrite.warn = resumed ? [](const std::string&) {} : options.warn;
     rewrite.progress = options.progress;
     rewrite.reservedRoom = options.minimumRoom;
-    detail::writeJoined({target, input}, target, rewrite);
+    std::vector<std::filesystem::path> all{target};
+    all.insert(all.end(), inputs.begin(), inputs.end());
+    detail::writeJoined(all, target, rewrite);
     return AppendResult::Rewritten;
 }
 

@@ -3,18 +3,21 @@
 #include "flv/error.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <random>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
 #ifdef _WIN32
 #define NOMINMAX
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -38,10 +41,14 @@ constexpr std::size_t kMaxPatchBytes = std::size_t{1} << 20;
 // Replaced parts at most this far apart are written together.
 constexpr std::uint64_t kJoinGap = 4096;
 
-constexpr const char* kShrunk = "the file got shorter while reading";
-
 [[noreturn]] void failReading(const std::filesystem::path& path, const std::string& reason) {
     throw Error("cannot read " + quoted(path) + ": " + reason);
+}
+
+// A read or copy that ends before the bytes it was asked for: another program cut the file
+// short while we read it.
+[[noreturn]] void failChanged(const std::filesystem::path& path) {
+    throw Error(quoted(path) + " changed while it was read");
 }
 
 enum class KernelCopy {
@@ -123,6 +130,55 @@ bool writeAt(std::intptr_t handle, std::uint64_t pos, const std::uint8_t* data, 
     return true;
 }
 
+std::intptr_t openToLock(const std::filesystem::path& path) {
+    // Sharing everything: the lock must not keep our own writes, or the rename of a rewrite,
+    // from the file.
+    const HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return h == INVALID_HANDLE_VALUE ? detail::NativeFile::kNone
+                                     : reinterpret_cast<std::intptr_t>(h);
+}
+
+bool lockExclusive(std::intptr_t handle) {
+    // Byte-range locks on Windows keep every other handle from the bytes locked, so the lock is
+    // taken on one byte far past any end a file of ours can reach.
+    OVERLAPPED o{};
+    o.Offset = 0xFFFFFFFEu;
+    o.OffsetHigh = 0x7FFFFFFFu;
+    return ::LockFileEx(native(handle), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1,
+                        0, &o) != 0;
+}
+
+bool identity(std::intptr_t handle, BY_HANDLE_FILE_INFORMATION& info) {
+    return ::GetFileInformationByHandle(native(handle), &info) != 0;
+}
+
+bool stillNamedBy(std::intptr_t handle, const std::filesystem::path& path) {
+    detail::NativeFile now(openToLock(path));
+    BY_HANDLE_FILE_INFORMATION a{};
+    BY_HANDLE_FILE_INFORMATION b{};
+    return now && identity(handle, a) && identity(now.get(), b) &&
+           a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+}
+
+std::filesystem::file_type typeOf(std::intptr_t handle) {
+    switch (::GetFileType(native(handle))) {
+    case FILE_TYPE_DISK:
+        return std::filesystem::file_type::regular;
+    case FILE_TYPE_CHAR:
+        return std::filesystem::file_type::character;
+    case FILE_TYPE_PIPE:
+        return std::filesystem::file_type::fifo;
+    default:
+        return std::filesystem::file_type::unknown;
+    }
+}
+
+// Files get their owner and access rights from their folder here; there is nothing to copy.
+void keepOwner(const std::filesystem::path&, const std::filesystem::path&) {}
+
 // Nothing here copies a range between two open files inside the kernel.
 KernelCopy copyInKernel(std::intptr_t, std::uint64_t, std::intptr_t, std::uint64_t, std::uint64_t,
                         std::uint64_t& copied) {
@@ -141,8 +197,10 @@ std::string systemReason() {
 }
 
 std::intptr_t openFile(const std::filesystem::path& path, bool write, bool createNew) {
+    // Reading never waits in open(): a pipe without a writer would hold it forever, and the
+    // type is checked only once the file is open.
     const int flags =
-        O_CLOEXEC | (write ? O_WRONLY : O_RDONLY) | (createNew ? O_CREAT | O_EXCL : 0);
+        O_CLOEXEC | (write ? O_WRONLY : O_RDONLY | O_NONBLOCK) | (createNew ? O_CREAT | O_EXCL : 0);
     const int fd = ::open(path.c_str(), flags, 0666);
     return fd < 0 ? detail::NativeFile::kNone : fd;
 }
@@ -189,6 +247,58 @@ bool writeAt(std::intptr_t handle, std::uint64_t pos, const std::uint8_t* data, 
     return true;
 }
 
+std::intptr_t openToLock(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    return fd < 0 ? detail::NativeFile::kNone : fd;
+}
+
+// flock, not fcntl: an fcntl lock would go with the first close of any descriptor of the file,
+// and we open the locked file again to read and write it.
+bool lockExclusive(std::intptr_t handle) {
+    while (::flock(native(handle), LOCK_EX | LOCK_NB) != 0)
+        if (errno != EINTR)
+            return false;
+    return true;
+}
+
+bool stillNamedBy(std::intptr_t handle, const std::filesystem::path& path) {
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(native(handle), &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+std::filesystem::file_type typeOf(std::intptr_t handle) {
+    using std::filesystem::file_type;
+    struct stat st {};
+    if (::fstat(native(handle), &st) != 0)
+        return file_type::unknown;
+    switch (st.st_mode & S_IFMT) {
+    case S_IFREG:
+        return file_type::regular;
+    case S_IFDIR:
+        return file_type::directory;
+    case S_IFIFO:
+        return file_type::fifo;
+    case S_IFCHR:
+        return file_type::character;
+    case S_IFBLK:
+        return file_type::block;
+    case S_IFSOCK:
+        return file_type::socket;
+    default:
+        return file_type::unknown;
+    }
+}
+
+// Only root may give a file away, and a group only to one the caller is in; where the system
+// refuses, the file stays the caller's, as any file they create does.
+void keepOwner(const std::filesystem::path& file, const std::filesystem::path& original) {
+    struct stat st {};
+    if (::stat(original.c_str(), &st) == 0) [[maybe_unused]]
+        const int ignored = ::chown(file.c_str(), st.st_uid, st.st_gid);
+}
+
 // `copied`: the bytes that arrived, also when the copy stops early.
 KernelCopy copyInKernel(std::intptr_t in, std::uint64_t inPos, std::intptr_t out,
                         std::uint64_t outPos, std::uint64_t len, std::uint64_t& copied) {
@@ -229,7 +339,7 @@ void readExactly(const detail::NativeFile& file, const std::filesystem::path& pa
     if (!readAt(file.get(), pos, out, len, got))
         failReading(path, systemReason());
     if (got < len)
-        failReading(path, kShrunk);
+        failChanged(path);
 }
 
 } // namespace
@@ -250,20 +360,69 @@ bool NativeFile::reset() {
 
 } // namespace detail
 
+namespace {
+
+std::string kindOf(std::filesystem::file_type type) {
+    using std::filesystem::file_type;
+    switch (type) {
+    case file_type::directory:
+        return "a folder";
+    case file_type::fifo:
+        return "a named pipe";
+    case file_type::character:
+        return "a character device";
+    case file_type::block:
+        return "a block device";
+    case file_type::socket:
+        return "a socket";
+    default:
+        return "a special file";
+    }
+}
+
+std::string notRegular(std::filesystem::file_type type) {
+    return "not a regular file but " + kindOf(type);
+}
+
+// Files such as those under /proc say they are empty and yet have content, made up as they are
+// read: there is no size to plan a join by.
+bool sizeIsMadeUp(std::intptr_t handle, std::uint64_t size) {
+    std::uint8_t byte = 0;
+    std::size_t got = 0;
+    return size == 0 && readAt(handle, 0, &byte, 1, got) && got == 1;
+}
+
+} // namespace
+
+void refuseSpecialFile(const std::filesystem::path& path) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        throw Error("cannot write " + quoted(path) + ": " + notRegular(status.type()) +
+                    "; choose a file");
+}
+
 InputFile::InputFile(std::filesystem::path path, std::size_t window)
     : path_(std::move(path)), window_(window) {
     std::error_code ec;
     const auto status = std::filesystem::status(path_, ec);
     if (ec || !std::filesystem::exists(status))
         throw Error("cannot open " + quoted(path_) + ": the file does not exist");
-    if (std::filesystem::is_directory(status))
-        throw Error("cannot open " + quoted(path_) + ": it is a folder, not a file");
+    // Checked before opening as well as after: opening a device can have effects of its own.
+    if (!std::filesystem::is_regular_file(status))
+        throw Error("cannot open " + quoted(path_) + ": " + notRegular(status.type()));
     errno = 0;
     file_ = std::make_shared<const detail::NativeFile>(openFile(path_, false, false));
     if (!*file_)
         throw Error("cannot open " + quoted(path_) + ": " + systemReason());
+    // What is open may not be what was checked, should the name have been replaced between.
+    if (const auto type = typeOf(file_->get()); type != std::filesystem::file_type::regular)
+        throw Error("cannot open " + quoted(path_) + ": " + notRegular(type));
     if (!currentSize(file_->get(), size_))
         fail(systemReason());
+    if (sizeIsMadeUp(file_->get(), size_))
+        throw Error("cannot open " + quoted(path_) +
+                    ": not a regular file but a system file whose size is not known");
 }
 
 void InputFile::fail(const std::string& reason) const {
@@ -273,7 +432,7 @@ void InputFile::fail(const std::string& reason) const {
 void InputFile::fill(Block& block, std::uint64_t pos, std::size_t len) {
     block.len = 0;
     if (pos > size_ || len > size_ - pos)
-        fail(kShrunk);
+        failChanged(path_);
     const auto want =
         static_cast<std::size_t>(std::min<std::uint64_t>(std::max(len, window_), size_ - pos));
     if (block.bytes.size() < want)
@@ -283,7 +442,7 @@ void InputFile::fill(Block& block, std::uint64_t pos, std::size_t len) {
     if (!readAt(file_->get(), pos, block.bytes.data(), want, got))
         fail(systemReason());
     if (got < len)
-        fail(kShrunk);
+        failChanged(path_);
     block.pos = pos;
     block.len = got;
 }
@@ -419,7 +578,7 @@ void OutputFile::flushRange() {
         if (result == KernelCopy::Failed)
             fail("write");
         if (result == KernelCopy::EndOfInput)
-            failReading(range.path, kShrunk);
+            failChanged(range.path);
         kernelCopies_ = result != KernelCopy::Unsupported;
         // The copied bytes are in the file now; what replaces some of them goes over them.
         forPatches(0, copied, [&](std::uint64_t at, const std::uint8_t* bytes, std::size_t n) {
@@ -464,17 +623,111 @@ void OutputFile::close() {
         fail("write");
 }
 
-PendingFile::PendingFile(const std::filesystem::path& target) : target_(target) {
+FileLock::FileLock(const std::filesystem::path& path, std::chrono::milliseconds wait,
+                   const std::function<void()>& waiting) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (!take(path)) {
+        std::error_code ec;
+        if (!std::filesystem::exists(path, ec))
+            throw Error("cannot open " + quoted(path) + ": the file does not exist");
+        waiting();
+        if (std::chrono::steady_clock::now() >= deadline)
+            throw Error("cannot lock " + quoted(path) +
+                        ": another run is still writing it; try again when it has finished");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+std::optional<FileLock> FileLock::tryLock(const std::filesystem::path& path) {
+    FileLock lock;
+    if (!lock.take(path))
+        return std::nullopt;
+    return lock;
+}
+
+bool FileLock::take(const std::filesystem::path& path) {
+    errno = 0;
+    file_ = detail::NativeFile(openToLock(path));
+    if (!file_) {
+        std::error_code ec;
+        if (!std::filesystem::exists(path, ec))
+            return false;
+        throw Error("cannot lock " + quoted(path) + ": " + systemReason());
+    }
+    // A run that rewrote the file renamed a new one over it while we waited for the old one.
+    if (lockExclusive(file_.get()) && stillNamedBy(file_.get(), path))
+        return true;
+    file_.reset();
+    return false;
+}
+
+namespace {
+
+// Part files are named <target>.<8 hex digits>.part.
+std::filesystem::path partFileName(const std::filesystem::path& target, std::uint32_t id) {
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".%08x.part", static_cast<unsigned>(id));
+    std::filesystem::path path = target;
+    path += suffix;
+    return path;
+}
+
+bool isPartFileOf(const std::filesystem::path& candidate, const std::filesystem::path& target) {
+    const std::string name = candidate.filename().string();
+    const std::string stem = target.filename().string() + ".";
+    constexpr std::size_t kDigits = 8;
+    const std::string_view part = ".part";
+    if (name.size() != stem.size() + kDigits + part.size() || !name.starts_with(stem) ||
+        !name.ends_with(part))
+        return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(stem.size()),
+                       name.end() - static_cast<std::ptrdiff_t>(part.size()),
+                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
+// A part file nobody holds the lock of was left by a run that died before it could remove it.
+void removeStalePartFiles(const std::filesystem::path& target, const WarningSink& warn) {
+    std::error_code ec;
+    const std::filesystem::path folder =
+        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const auto& part = it->path();
+        if (!isPartFileOf(part, target) || !it->is_regular_file(ec))
+            continue;
+        try {
+            if (!FileLock::tryLock(part))
+                continue;
+        } catch (const Error&) {
+            continue; // one we may not even open is none of our business
+        }
+        std::error_code removed;
+        if (std::filesystem::remove(part, removed))
+            warn("removed " + quoted(part) + ", left behind by a run that was killed");
+    }
+}
+
+// Follows links to the file that is to be replaced, so a link stays a link.
+std::filesystem::path realTarget(const std::filesystem::path& target) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(target, ec)))
+        return target;
+    const auto real = std::filesystem::canonical(target, ec);
+    return ec ? target : real;
+}
+
+} // namespace
+
+PendingFile::PendingFile(const std::filesystem::path& target, const WarningSink& warn)
+    : target_(realTarget(target)) {
+    refuseSpecialFile(target_);
+    removeStalePartFiles(target_, warn);
     // A random suffix keeps two runs writing the same target out of each other's way.
     std::random_device random;
     for (int attempt = 0;; ++attempt) {
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, ".%08x.part", random());
-        path_ = target_;
-        path_ += suffix;
+        path_ = partFileName(target_, random());
         try {
             file_ = std::make_unique<OutputFile>(path_, OutputFile::Mode::CreateNew);
-            return;
         } catch (const Error&) {
             const std::string reason = systemReason();
             std::error_code ec;
@@ -482,7 +735,21 @@ PendingFile::PendingFile(const std::filesystem::path& target) : target_(target) 
             if (attempt == 8 || !std::filesystem::exists(path_, ec))
                 throw Error("cannot write " + quoted(target_) + ": " +
                             "cannot create a file in its folder (" + reason + ")");
+            continue;
         }
+        // Another run may have taken the new file for a stale one before it was locked.
+        lock_ = FileLock::tryLock(path_);
+        if (lock_)
+            break;
+        file_.reset();
+        if (attempt == 8)
+            throw Error("cannot write " + quoted(target_) + ": its part file was taken away");
+    }
+    std::error_code ec;
+    const auto original = std::filesystem::status(target_, ec);
+    if (std::filesystem::exists(original)) {
+        std::filesystem::permissions(path_, original.permissions(), ec);
+        keepOwner(path_, target_);
     }
 }
 

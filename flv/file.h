@@ -4,10 +4,14 @@
 // errors that name the file and say what the system reported.
 
 #include "flv/byte_io.h"
+#include "flv/error.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -150,11 +154,36 @@ private:
     bool kernelCopies_ = true; // until the system says it cannot copy between these files
 };
 
+// An exclusive lock on a file, held for as long as the object lives; other runs that want it
+// wait. It never keeps anyone from reading or writing the file, only from locking it too.
+class FileLock {
+public:
+    // Waits up to `wait` for the run holding the lock, calling `waiting` now and then (it may
+    // throw to give up). When `path` is replaced meanwhile (a run that rewrote it), the lock is
+    // taken on the file that is there now.
+    FileLock(const std::filesystem::path& path, std::chrono::milliseconds wait,
+             const std::function<void()>& waiting);
+    // The lock if nobody holds it; empty otherwise, and when the file is gone.
+    static std::optional<FileLock> tryLock(const std::filesystem::path& path);
+
+private:
+    FileLock() = default;
+    // False when someone else holds the lock or `path` no longer names the file locked.
+    bool take(const std::filesystem::path& path);
+
+    detail::NativeFile file_;
+};
+
 // A new file written beside its final place and renamed into it only when complete, so a
 // reader of the final path never sees half a file. Removed again unless committed.
+//
+// A symbolic link as the target is followed: the file it names is replaced and the link stays.
+// The result keeps the permissions (and, where the system lets us, the owner) of the file it
+// replaces. Part files that a killed run left beside the target are recognised by their name
+// and by the lock their writer no longer holds, and removed with a warning.
 class PendingFile {
 public:
-    explicit PendingFile(const std::filesystem::path& target);
+    PendingFile(const std::filesystem::path& target, const WarningSink& warn);
     ~PendingFile();
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
@@ -167,10 +196,15 @@ private:
     std::filesystem::path target_;
     std::filesystem::path path_;
     std::unique_ptr<OutputFile> file_;
+    std::optional<FileLock> lock_; // tells a later run that this part file is still being written
     bool committed_ = false;
 };
 
 // Cuts a file back to `size` bytes.
 void truncateFile(const std::filesystem::path& path, std::uint64_t size);
+
+// Throws Error unless `path` is missing or names a regular file (after following links):
+// writing over a device or a pipe would destroy it or never end.
+void refuseSpecialFile(const std::filesystem::path& path);
 
 } // namespace tl::flv

@@ -7,6 +7,7 @@
 
 #include <limits>
 #include <stdexcept>
+#include <vector>
 
 namespace tl::flv {
 
@@ -48,6 +49,7 @@ void refuseOverwritingAnInput(const std::vector<std::filesystem::path>& inputs,
 
 void join(const std::vector<std::filesystem::path>& inputs, const std::filesystem::path& output,
           const JoinOptions& options) {
+    refuseSpecialFile(output); // before the inputs are read, not after
     refuseOverwritingAnInput(inputs, output);
     detail::writeJoined(inputs, output, options);
 }
@@ -62,9 +64,11 @@ void detail::writeJoined(const std::vector<std::filesystem::path>& inputs,
     SpliceOptions scan{options.force, options.warn};
     Splicer planner(plan, scan);
     std::uint64_t totalInput = 0;
+    std::vector<std::uint64_t> plannedSizes;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         planner.add(inputs[i], i + 1 == inputs.size(), nullptr);
-        totalInput += std::filesystem::file_size(inputs[i]);
+        plannedSizes.push_back(std::filesystem::file_size(inputs[i]));
+        totalInput += plannedSizes.back();
     }
     if (!plan.hasFrames())
         throw Error("nothing to join: none of the inputs holds an audio or video frame");
@@ -79,7 +83,7 @@ void detail::writeJoined(const std::vector<std::filesystem::path>& inputs,
     if (metadata.size() != metadataSize)
         throw std::logic_error("onMetaData changed size with its values");
 
-    PendingFile pending(output);
+    PendingFile pending(output, options.warn);
     TagWriter writer(pending.file());
     FileHeader header;
     header.hasVideo = plan.video.present();
@@ -102,8 +106,11 @@ void detail::writeJoined(const std::vector<std::filesystem::path>& inputs,
     Splicer copier(written, copy);
     CopyingSink sink(writer);
     for (std::size_t i = 0; i < inputs.size(); ++i) {
+        // An input cut or grown after the plan saw it would not be copied as planned.
+        if (std::filesystem::file_size(inputs[i]) != plannedSizes[i])
+            throw Error(quoted(inputs[i]) + " changed while it was read; nothing was written");
         copier.add(inputs[i], i + 1 == inputs.size(), &sink);
-        done += std::filesystem::file_size(inputs[i]);
+        done += plannedSizes[i];
     }
     if (written.position != plan.position || writer.position() != plan.position ||
         written.keyframes.size() != plan.keyframes.size())

@@ -5,15 +5,41 @@
 #include "platform/runtime_error.h"
 #include "platform/shell_execute.h"
 
+#include <QDir>
 #include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryFile>
 
 namespace tl {
 
-WorkingFiles::WorkingFiles(const QString& applicationFolder)
-    : folder(applicationFolder + kPathSeparator), first(folder + QLatin1String("1.flv")),
+namespace {
+
+// Permission bits do not tell: root may write anywhere, and Windows decides by access lists.
+// Only a file that really comes into existence does.
+bool CanCreateFilesIn(const QString& folder) {
+    QTemporaryFile probe(folder + kPathSeparator + QLatin1String("write-test-XXXXXX"));
+    return probe.open();
+}
+
+} // namespace
+
+WorkingFiles::WorkingFiles(const QString& applicationFolder, const QString& workingFolder)
+    : folder(workingFolder + kPathSeparator), first(folder + QLatin1String("1.flv")),
       second(folder + QLatin1String("2.flv")), merged(folder + QLatin1String("merge.flv")),
       marker(folder + QLatin1String("temp.flv")),
-      script(folder + QLatin1String("Merge") + QLatin1String(kScriptSuffix)) {}
+      script(applicationFolder + kPathSeparator + QLatin1String("Merge") +
+             QLatin1String(kScriptSuffix)) {}
+
+QString WorkingFolder(const QString& applicationFolder) {
+    if (CanCreateFilesIn(applicationFolder))
+        return applicationFolder;
+    // The generic location plus a fixed name gives the same folder whatever the program file
+    // is called: ~/.local/share/Tessellink, or on Windows the user's local application data.
+    const QString own = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                        QLatin1String("/Tessellink");
+    QDir().mkpath(own);
+    return QDir::toNativeSeparators(own);
+}
 
 void RenameFile(const QString& from, const QString& to) {
     if (!FileExists(from))

@@ -60,14 +60,15 @@ public:
     virtual QString browseForFolder(QWidget* owner, const QString& prompt,
                                     const QString& startFolder) = 0;
 
-    // Opens a folder in the file manager; failures are not reported.
-    virtual void openFolder(const QString& path) = 0;
+    // Opens a folder in the file manager; false when the system has nothing to open it with.
+    virtual bool openFolder(const QString& path) = 0;
 
     // The pointer's position on the screen, in pixels.
     virtual QPoint cursorPos() = 0;
 
     // The user's Desktop folder without a trailing separator, or the empty string when
-    // the system cannot tell.
+    // the system cannot tell. Where the user has no Desktop folder, as on many Linux
+    // systems, the home folder stands in for it: results go where the user will find them.
     virtual QString desktopLocation() = 0;
 
     // Ends the process at once, without unwinding.

@@ -16,7 +16,7 @@ public:
     QString showOpen(QWidget* owner, const OpenFileRequest& request) override;
     QString browseForFolder(QWidget* owner, const QString& prompt,
                             const QString& startFolder) override;
-    void openFolder(const QString& path) override;
+    bool openFolder(const QString& path) override;
     QPoint cursorPos() override;
     QString desktopLocation() override;
     void endProcess() override;

@@ -39,7 +39,9 @@ configure() {
     local launcher=()
     # ccache, where installed, lets a second build folder or a fresh clone reuse earlier compiles.
     command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-    cmake -S "$repo_root" -B "$repo_root/$dir" -DCMAKE_BUILD_TYPE="$type" "${launcher[@]}" "$@" >/dev/null
+    # A developer's build: warnings stop it, and the tests come with it.
+    cmake -S "$repo_root" -B "$repo_root/$dir" -DCMAKE_BUILD_TYPE="$type" "${launcher[@]}" \
+        -DTESSELLINK_DEVELOPER=ON -DBUILD_TESTING=ON "$@" >/dev/null
 }
 
 # configure_and_build BUILD_DIR BUILD_TYPE [extra cmake args...]

@@ -27,9 +27,11 @@ QString Read(const QString& key, const QString& defaultValue) {
 void Write(const QString& key, const QString& value) {
     QSettings store{QLatin1String(kOrganisation), QLatin1String(kApplication)};
     store.setValue(qualified(key), value);
-    // QSettings replaces the file as a whole, so a failed write leaves the old values.
+    // QSettings replaces the file as a whole, so a failed write leaves the old values. A
+    // format error is what reading a damaged file left behind; the write itself went through
+    // and has replaced the damage.
     store.sync();
-    if (store.status() != QSettings::NoError)
+    if (store.status() == QSettings::AccessError)
         throw RuntimeError(err::kPathFileAccess);
 }
 

@@ -8,6 +8,11 @@ setlocal
 rem The marker of the previous pass must not stand for this one.
 if exist temp.flv del /f /q temp.flv
 if exist temp.flv exit /b 1
+rem move would put 1.flv into a folder of that name and report success.
+if exist merge.flv\* (
+    echo Merge.bat: merge.flv is a folder; 1.flv is left as it was 1>&2
+    exit /b 1
+)
 "%~dp0tessellink-join.exe" --append 1.flv 2.flv || exit /b 1
 move /y 1.flv merge.flv >nul || exit /b 1
 type nul >temp.flv

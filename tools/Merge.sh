@@ -12,6 +12,11 @@ esac
 
 # The marker of the previous pass must not stand for this one.
 rm -f temp.flv || exit 1
+# mv would move 1.flv into a folder of that name and report success.
+if [ -e merge.flv ] && [ ! -f merge.flv ]; then
+    echo "Merge.sh: merge.flv exists and is not a regular file; 1.flv is left as it was" >&2
+    exit 1
+fi
 "$here/tessellink-join" --append 1.flv 2.flv || exit 1
 mv -f 1.flv merge.flv || exit 1
 : >temp.flv

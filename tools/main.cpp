@@ -97,9 +97,12 @@ int main(int argc, char** argv) {
     };
     ProgressLine line(!quiet && isatty(fileno(stderr)));
     // Ctrl-C ends the run through the library's own failure path, which removes a half-written
-    // output and puts a target grown in place back as it was.
+    // output and puts a target grown in place back as it was; so does closing the terminal.
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);
+#ifdef SIGHUP
+    std::signal(SIGHUP, onInterrupt);
+#endif
     const auto progress = [&line](double fraction) {
         if (interrupted)
             throw tl::flv::Error("interrupted; nothing was written or changed");
@@ -117,8 +120,7 @@ int main(int argc, char** argv) {
             options.force = force;
             options.warn = warn;
             options.progress = progress;
-            for (const auto& input : inputs)
-                tl::flv::append(target, input, options);
+            tl::flv::append(target, {inputs.begin(), inputs.end()}, options);
         }
     } catch (const std::exception& e) {
         line.finish();

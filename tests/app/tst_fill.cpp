@@ -4,6 +4,7 @@
 #include "app/form1.h"
 #include "fsutil/path.h"
 #include "platform/runtime_error.h"
+#include "samples/load_sample_files.h"
 #include "samples/sample_list.h"
 #include "shell/application_title.h"
 #include "shell/error_report.h"
@@ -333,6 +334,26 @@ private slots:
         QCOMPARE(form_->mousePointer().value(), MousePointer::kDefault);
     }
 
+    // "Open with" from a file manager hands the files over as arguments: taken as a drop of
+    // the same entries, in their order; relative names count from the current folder.
+    void argumentsBecomeRowsAsDropsDo_data() { droppedEntriesBecomeRowsInTheirOrder_data(); }
+
+    void argumentsBecomeRowsAsDropsDo() {
+        QFETCH(QStringList, dropped);
+        QFETCH(QStringList, expected);
+        makeTree();
+        QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("R/empty")));
+        const QString oldCurrent = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir_.path()));
+        form_->AddArguments(dropped);
+        QVERIFY(QDir::setCurrent(oldCurrent));
+        QStringList expectedPaths;
+        for (const QString& relative : expected)
+            expectedPaths.append(path(relative));
+        QCOMPARE(rows(*form_), expectedPaths);
+        QVERIFY(platform_.messages.empty());
+    }
+
     void dropsAreTakenAsCopies() {
         // Taking a move would let some file managers delete the originals.
         makeTree();
@@ -377,11 +398,23 @@ private slots:
         QVERIFY(platform_.openedFolders.isEmpty());
     }
 
-    void yesOpensTheSamplesFolder() {
+    void yesOpensTheSamplesFolderOrSaysWhereItIs() {
+        const QString folder = app() + kPathSeparator + "Samples" + kPathSeparator;
         platform_.messageAnswers.push_back(MessageAnswer::Yes);
         form_->PushButton11->click();
-        QCOMPARE(platform_.openedFolders,
-                 QStringList{app() + kPathSeparator + "Samples" + kPathSeparator});
+        QCOMPARE(platform_.openedFolders, QStringList{folder});
+        QCOMPARE(platform_.messageTexts(), QStringList{kSampleQuestion});
+
+        // No file manager: the Yes is answered instead of doing nothing.
+        platform_.folderOpens = false;
+        platform_.messageAnswers.push_back(MessageAnswer::Yes);
+        form_->PushButton11->click();
+        QCOMPARE(platform_.openedFolders, (QStringList{folder, folder}));
+        QCOMPARE(platform_.messageTexts(), (QStringList{kSampleQuestion, kSampleQuestion,
+                                                        SamplesFolderNotOpenedMessage(folder)}));
+        QVERIFY(platform_.messages.back().text.endsWith(folder));
+        QCOMPARE(platform_.messages.back().style, MessageStyle::Ok);
+        QCOMPARE(platform_.messages.back().caption, ApplicationTitle());
     }
 
     void onlyExactlyListedAndStillExistingSamplesAreSkipped() {

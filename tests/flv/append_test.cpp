@@ -1,8 +1,13 @@
 #include "flv/append.h"
 #include "flv/joiner.h"
 #include "join_fixture.h"
+#include "stopped_child.h"
 
 #include <gtest/gtest.h>
+#include <new>
+#include <sys/stat.h>
+#include <system_error>
+#include <thread>
 
 namespace tl::flv::test {
 namespace {
@@ -15,7 +20,15 @@ protected:
         AppendOptions options;
         options.warn = collectWarnings();
         options.minimumRoom = room;
-        return append(run, input, options);
+        return append(run, {input}, options);
+    }
+
+    // The running result: `first` alone, grown by itself once (so with room) when asked.
+    void startWith(const std::filesystem::path& first, bool withRoom) {
+        std::filesystem::remove(run);
+        std::filesystem::copy_file(first, run);
+        if (withRoom)
+            grow(first);
     }
 
     // A complete file whose metadata tells the truth about it.
@@ -117,20 +130,24 @@ TEST_F(Append, AFailedAppendPutsTheTargetBackByteForByte) {
     hevc.tag(TagType::Video, 0, {0x93, 'h', 'v', 'c', '1', 7});
     const auto big = save("big.flv", FlvBuilder().avcConfig(0).avStream(0, 2000, 40, 25, 0));
     struct Case {
-        std::filesystem::path input;
+        std::vector<std::filesystem::path> inputs;
         std::uint64_t sizeLimit; // 0: none
         const char* message;
     };
-    const Case cases[] = {{dir / "text.flv", 0, "is not an FLV file"},
-                          {save("hevc.flv", hevc), 0, "video codec differs"},
-                          {run, 0, "is one of the inputs"},
-                          {big, before.size() + 5000, "cannot write"}};
+    const Case cases[] = {{{dir / "text.flv"}, 0, "is not an FLV file"},
+                          {{save("hevc.flv", hevc)}, 0, "video codec differs"},
+                          {{run}, 0, "is one of the inputs"},
+                          {{big}, before.size() + 5000, "cannot write"},
+                          // One call is one transaction: the good input does not stay either.
+                          {{a, dir / "text.flv"}, 0, "is not an FLV file"},
+                          {{a, big}, before.size() + 5000, "cannot write"}};
     for (const Case& c : cases) {
         try {
             std::optional<FileSizeLimit> limit;
             if (c.sizeLimit)
                 limit.emplace(c.sizeLimit);
-            grow(c.input);
+            AppendOptions options;
+            append(run, c.inputs, options);
             ADD_FAILURE() << c.message << ": no error";
         } catch (const Error& e) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
@@ -141,21 +158,48 @@ TEST_F(Append, AFailedAppendPutsTheTargetBackByteForByte) {
     expectComplete();
 }
 
+TEST_F(Append, SeveralInputsInOneCallEqualOneJoin) {
+    const auto a = save("a.flv", avInput(0, 1, true));
+    const auto b = save("b.flv", avInput(0, 2, false));
+    for (const bool withRoom : {false, true}) {
+        SCOPED_TRACE(withRoom);
+        startWith(a, withRoom);
+        AppendOptions options;
+        EXPECT_EQ(append(run, {a, b, a}, options),
+                  withRoom ? AppendResult::InPlace : AppendResult::Rewritten);
+        expectComplete();
+        std::vector<std::filesystem::path> all{a, a, b, a};
+        if (withRoom)
+            all.insert(all.begin(), a);
+        join(all, dir / "joined.flv", {});
+        EXPECT_EQ(content(run), content(dir / "joined.flv"));
+        std::filesystem::remove(dir / "joined.flv");
+    }
+}
+
 TEST_F(Append, AnInterruptionHalfwayPutsTheTargetBack) {
-    // The command line stops a run by throwing from its progress callback.
+    // The command line stops a run by throwing from its progress callback; whatever else is
+    // thrown there (memory running out, a system error) must put the target back as well.
     const auto big = save("big.flv", FlvBuilder().avcConfig(0).avStream(0, 2000, 40, 25, 0));
     std::filesystem::copy_file(big, run);
     ASSERT_EQ(grow(big), AppendResult::Rewritten);
     const Bytes before = readFile(run);
-    AppendOptions options;
-    int calls = 0;
-    options.progress = [&calls](double) {
-        if (++calls == 1000)
-            throw Error("interrupted");
+    const std::function<void()> throws[] = {
+        [] { throw Error("interrupted"); },
+        [] { throw std::bad_alloc(); },
+        [] { throw std::system_error(std::make_error_code(std::errc::io_error)); },
     };
-    EXPECT_THROW(append(run, big, options), Error);
-    EXPECT_GE(calls, 1000) << "stopped halfway, not before it began";
-    EXPECT_EQ(readFile(run), before);
+    for (const auto& fail : throws) {
+        AppendOptions options;
+        int calls = 0;
+        options.progress = [&](double) {
+            if (++calls == 1000)
+                fail();
+        };
+        EXPECT_ANY_THROW(append(run, {big}, options));
+        EXPECT_GE(calls, 1000) << "stopped halfway, not before it began";
+        EXPECT_EQ(readFile(run), before);
+    }
 }
 
 TEST_F(Append, AFileWrittenWithoutRoomIsRewrittenOnceThenGrowsInPlace) {
@@ -165,6 +209,190 @@ TEST_F(Append, AFileWrittenWithoutRoomIsRewrittenOnceThenGrowsInPlace) {
     EXPECT_EQ(grow(a), AppendResult::InPlace);
     expectComplete();
     EXPECT_EQ(frameTimes(readTags(run)).size(), 4u * 9u);
+}
+
+// Where a killed append may stop: at a named step, or while the new tags are being written.
+struct KillPoint {
+    const char* step; // nullptr: halfway through the copy
+    bool roomReserved;
+};
+
+void PrintTo(const KillPoint& p, std::ostream* out) {
+    *out << (p.step ? p.step : "copying") << (p.roomReserved ? ", in place" : ", rewrite");
+}
+
+class KilledAppend : public Append, public testing::WithParamInterface<KillPoint> {};
+
+INSTANTIATE_TEST_SUITE_P(Steps, KilledAppend,
+                         testing::Values(KillPoint{"locked", true}, KillPoint{"saved", true},
+                                         KillPoint{nullptr, true}, KillPoint{"written", true},
+                                         KillPoint{"committed", true}, KillPoint{"locked", false},
+                                         KillPoint{nullptr, false}),
+                         [](const testing::TestParamInfo<KillPoint>& point) {
+                             const KillPoint& p = point.param;
+                             return std::string(p.step ? p.step : "copying") +
+                                    (p.roomReserved ? "InPlace" : "Rewrite");
+                         });
+
+TEST_P(KilledAppend, TheNextAppendSeesTheTargetAsBeforeTheKilledOne) {
+    // Big enough that a part of the copy reaches the file before the halfway point.
+    const auto big = save("big.flv", FlvBuilder().avcConfig(0).avStream(0, 20000, 40, 25, 0));
+    std::filesystem::copy_file(save("a.flv", avInput(0, 1, true)), run);
+    if (GetParam().roomReserved) {
+        ASSERT_EQ(grow(big), AppendResult::Rewritten);
+    }
+    const Bytes before = readFile(run);
+    std::filesystem::copy_file(run, dir / "expected.flv");
+    AppendOptions plain;
+    append(dir / "expected.flv", {big}, plain);
+    const Bytes expected = readFile(dir / "expected.flv");
+    std::filesystem::remove(dir / "expected.flv");
+
+    StoppedChild child([&] {
+        AppendOptions options;
+        const char* step = GetParam().step;
+        options.checkpoint = [step](std::string_view reached) {
+            if (step && reached == step)
+                stopHere();
+        };
+        options.progress = [step, stopped = false](double done) mutable {
+            if (!step && done > 0.5 && !std::exchange(stopped, true))
+                stopHere();
+        };
+        append(run, {big}, options);
+    });
+    ASSERT_TRUE(child.stopped());
+    child.kill();
+    const char* step = GetParam().step;
+    const bool leftSomething = !step || std::string_view(step) != "locked";
+    if (!leftSomething) {
+        EXPECT_EQ(readFile(run), before);
+    }
+
+    grow(big);
+    EXPECT_EQ(readFile(run), expected) << "as if the killed append had never run";
+    EXPECT_EQ(warned("an interrupted append was undone") || warned("left behind by a run"),
+              leftSomething)
+        << testing::PrintToString(warnings);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"1.flv", "a.flv", "big.flv"}));
+}
+
+TEST_F(Append, BytesPastTheStatedSizeAreAnUnfinishedAppendAndGo) {
+    // A run that died before it had saved what it was to overwrite leaves only such bytes: a
+    // part of the undo record, or of the tags.
+    const auto a = save("a.flv", avInput(0, 1, true));
+    std::filesystem::copy_file(a, run);
+    grow(a);
+    const Bytes before = readFile(run);
+    for (const Bytes& extra : {Bytes(7, 0), Bytes(before.end() - 300, before.end())}) {
+        Bytes damaged = before;
+        damaged.insert(damaged.end(), extra.begin(), extra.end());
+        writeFile(run, damaged);
+        warnings.clear();
+        EXPECT_EQ(grow(a), AppendResult::InPlace);
+        EXPECT_TRUE(warned("an interrupted append was undone"));
+        std::filesystem::copy_file(a, dir / "b.flv");
+        EXPECT_EQ(frameTimes(readTags(run)).size(), 3u * 9u);
+        expectComplete();
+        std::filesystem::remove(dir / "b.flv");
+        writeFile(run, before);
+    }
+}
+
+TEST_F(Append, ASecondAppendWaitsForTheFirstAndGivesUpInTime) {
+    const auto a = save("a.flv", avInput(0, 1, true));
+    for (const bool withRoom : {true, false}) {
+        SCOPED_TRACE(withRoom);
+        startWith(a, withRoom);
+        const std::size_t framesBefore = frameTimes(readTags(run)).size();
+        const Bytes before = readFile(run);
+        StoppedChild first([&] {
+            AppendOptions options;
+            options.checkpoint = [](std::string_view step) {
+                if (step == "locked")
+                    stopHere();
+            };
+            append(run, {a}, options);
+        });
+        ASSERT_TRUE(first.stopped());
+
+        AppendOptions impatient;
+        impatient.lockWait = std::chrono::milliseconds(100);
+        try {
+            append(run, {a}, impatient);
+            ADD_FAILURE() << "the second append ran beside the first";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find(quoted(run)), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(readFile(run), before);
+
+        // One that waits long enough gets the lock once the first is done, even when the first
+        // replaced the file it was waiting on by a rewrite.
+        std::thread second([&] {
+            AppendOptions patient;
+            append(run, {a}, patient);
+        });
+        EXPECT_EQ(first.resume(), 0);
+        second.join();
+        EXPECT_EQ(frameTimes(readTags(run)).size(), framesBefore + 2 * 9);
+        expectComplete();
+    }
+}
+
+TEST_F(Append, TheTargetKeepsItsIdentity) {
+    const auto a = save("a.flv", avInput(0, 1, true));
+    const auto real = dir / "real.flv";
+    std::filesystem::copy_file(a, real);
+    std::filesystem::permissions(real, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::owner_write);
+    std::filesystem::create_symlink(real, run);
+    EXPECT_EQ(grow(a), AppendResult::Rewritten);
+    EXPECT_TRUE(std::filesystem::is_symlink(run)) << "the link stays a link";
+    EXPECT_EQ(frameTimes(readTags(real)).size(), 2u * 9u) << "and the file it names grew";
+    EXPECT_EQ(std::filesystem::status(real).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    // Growing in place keeps hard links; a rewrite would separate them, so it is refused.
+    std::filesystem::create_hard_link(real, dir / "other name.flv");
+    EXPECT_EQ(grow(a), AppendResult::InPlace);
+    EXPECT_EQ(readFile(dir / "other name.flv"), readFile(real));
+    // One without room would have to be rewritten.
+    const auto plain = dir / "plain.flv";
+    std::filesystem::copy_file(a, plain);
+    std::filesystem::create_hard_link(plain, dir / "plain link.flv");
+    try {
+        AppendOptions options;
+        append(plain, {a}, options);
+        ADD_FAILURE() << "a rewrite separated the hard links";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("2 hard links"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(readFile(plain), readFile(a));
+    EXPECT_EQ(std::filesystem::hard_link_count(plain), 2u);
+}
+
+TEST_F(Append, RefusesATargetThatIsMissingOrNotARegularFile) {
+    const auto a = save("a.flv", avInput(0, 1, true));
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir / "folder");
+    const struct {
+        std::filesystem::path target;
+        const char* message;
+    } cases[] = {{dir / "fifo", "not a regular file"},
+                 {dir / "folder", "not a regular file"},
+                 {"/dev/null", "not a regular file"},
+                 {dir / "missing.flv", "does not exist"}};
+    for (const auto& c : cases) {
+        AppendOptions options;
+        try {
+            append(c.target, {a}, options);
+            ADD_FAILURE() << c.target << ": no error";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(dir / "fifo"));
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
 }
 
 } // namespace

@@ -92,13 +92,13 @@ TEST_P(InputFileTest, AFileCutShortWhileOpenIsAnErrorNotACrash) {
     InputFile file(path, GetParam());
     file.view(0, 16);
     std::filesystem::resize_file(path, kMiB);
-    expectFails([&] { file.view(10 * kMiB, 16); }, "the file got shorter while reading");
+    expectFails([&] { file.view(10 * kMiB, 16); }, "changed while it was read");
     expectFails(
         [&] {
             std::uint8_t out[16];
             file.peek(15 * kMiB, out, sizeof out);
         },
-        "the file got shorter while reading");
+        "changed while it was read");
     expectPattern(file.view(kMiB - 16, 16), kMiB - 16, 16); // what is left is still readable
 }
 
@@ -240,7 +240,7 @@ TEST_P(OutputFileCopy, AnInputCutShortBeforeItsBytesAreCopiedIsAnError) {
         OutputFile out(outputPath, OutputFile::Mode::CreateNew);
         out.copy(in, kMiB / 2, len);
         std::filesystem::resize_file(inputPath, kMiB / 2 + 10);
-        expectFails([&] { out.close(); }, "the file got shorter while reading");
+        expectFails([&] { out.close(); }, "changed while it was read");
     }
 }
 

@@ -645,7 +645,7 @@ TEST_F(Join, RefusesBadInputsAndLeavesNothingBehind) {
         {{good, dir / "text.flv"}, out, "'" + (dir / "text.flv").string() + "' is not an FLV"},
         {{good, dir / "empty.flv"}, out, "is empty"},
         {{good, dir / "missing.flv"}, out, "does not exist"},
-        {{good, dir / "folder.flv"}, out, "is a folder"},
+        {{good, dir / "folder.flv"}, out, "not a regular file but a folder"},
         {{good, good}, good, "is one of the inputs"},
         {{good}, dir / "." / "good.flv", "is one of the inputs"},
         {{good}, dir / "no-such-folder" / "out.flv", "cannot write"},

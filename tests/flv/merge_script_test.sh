@@ -51,4 +51,15 @@ grep -q "2.flv' is not an FLV file" "$work/stderr" || fail "no message: $(cat "$
 [ ! -e temp.flv ] || fail "temp.flv after a failed pass"
 [ ! -e merge.flv ] || fail "merge.flv after a failed pass"
 cmp -s 1.flv "$work/before.flv" || fail "1.flv changed by a failed pass"
+# A folder named merge.flv: mv would move 1.flv into it. The pass fails and changes nothing.
+cp "$work/before.flv" 2.flv
+mkdir merge.flv
+if sh "$app/Merge.sh" 2>"$work/stderr"; then
+    fail "a pass onto a folder merge.flv succeeded"
+fi
+grep -q "merge.flv exists and is not a regular file" "$work/stderr" ||
+    fail "no message: $(cat "$work/stderr")"
+[ ! -e temp.flv ] || fail "temp.flv after a pass onto a folder"
+cmp -s 1.flv "$work/before.flv" || fail "1.flv changed by a pass onto a folder"
+[ -z "$(ls -A merge.flv)" ] || fail "something was put into the folder merge.flv"
 echo "merge script: all checks passed"

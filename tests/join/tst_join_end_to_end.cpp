@@ -1,11 +1,13 @@
 // "Start Joining" with the real merge script, joiner and sample files: the joined file is a
 // valid FLV as long as its inputs together, the application folder keeps no working copy, a
 // second run works as the first, the joiner's words reach the user in the list's terms, the bar
-// moves while the joiner works, and a stopped run leaves nothing behind.
+// moves while the joiner works, a stopped run leaves nothing behind, and an application folder
+// the user cannot write (an installation) joins as well, in the user's own folder.
 #include "app/form1.h"
 #include "platform/shell_execute.h"
 #include "tests/support/scripted_platform.h"
 #include "tests/support/settings_store.h"
+#include "tests/support/without_root_rights.h"
 
 #include <QDir>
 #include <QFile>
@@ -248,6 +250,45 @@ private slots:
         // The script's sign may stay when the joiner ended just before the request.
         QCOMPARE(appEntries(app).filter(QRegularExpression(QStringLiteral("^(?!temp\\.flv$)"))),
                  (QStringList{script_, joiner_}));
+    }
+
+    void readOnlyApplicationFolderJoinsInTheUsersOwnFolder() {
+        const QDir built(BuiltApplicationFolder());
+        QTemporaryDir app;
+        QTemporaryDir output;
+        QTemporaryDir dataHome;
+        makeApplicationFolder(app);
+        // As installed: everyone may read and run, nobody may write. The user's own folders
+        // are open to the unprivileged user the test runs the join as.
+        const auto readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                              QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+        const auto open = readOnly | QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+        QVERIFY(QFile::setPermissions(app.path(), readOnly));
+        QVERIFY(QFile::setPermissions(output.path(), open));
+        QVERIFY(QFile::setPermissions(dataHome.path(), open));
+        const QByteArray oldDataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
+
+        test::ScriptedPlatform platform;
+        Form1 form(platform, QDir::toNativeSeparators(app.path()));
+        form.Text1->setText(QDir::toNativeSeparators(output.path()));
+        form.ListView1->items().add({built.filePath(QStringLiteral("Samples/testsrc.flv")),
+                                     built.filePath(QStringLiteral("Samples/smptebars.flv")),
+                                     built.filePath(QStringLiteral("Samples/mandelbrot.flv"))});
+        {
+            test::WithoutRootRights user;
+            form.PushButton2->click();
+        }
+        qputenv("XDG_DATA_HOME", oldDataHome);
+
+        QCOMPARE(platform.messageTexts(), QStringList{QStringLiteral("Done.")});
+        QVERIFY(QFile::exists(output.filePath(QStringLiteral("joined.flv"))));
+        QCOMPARE(appEntries(app), (QStringList{script_, joiner_}));
+        // The script's sign shows where the work was done; no working copy stays there.
+        QCOMPARE(QDir(dataHome.filePath(QStringLiteral("Tessellink")))
+                     .entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 QStringList{QStringLiteral("temp.flv")});
+        QVERIFY(QFile::setPermissions(app.path(), open)); // lets the folder be removed
     }
 };
 

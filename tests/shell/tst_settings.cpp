@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -70,6 +71,20 @@ private slots:
         QVERIFY(store.fileName().endsWith(QStringLiteral("/Marrowind/Tessellink.conf")));
         QCOMPARE(store.value(QStringLiteral("Tessellink/LastFolder")).toString(),
                  QStringLiteral("/x"));
+    }
+
+    void aDamagedStoreIsWrittenWithoutAnError() {
+        const QString file =
+            QSettings(QStringLiteral("Marrowind"), QStringLiteral("Tessellink")).fileName();
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        QFile damaged(file);
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        static const char junk[] = "[Tessellink]\nExtension=flv\n[\x01\xff\xfe\x00\x80=\n";
+        damaged.write(junk, sizeof junk - 1);
+        damaged.close();
+        settings::Write(QStringLiteral("LastFolder"), QStringLiteral("/written"));
+        QCOMPARE(settings::Read(QStringLiteral("LastFolder"), QString()),
+                 QStringLiteral("/written"));
     }
 
     void failedWriteThrowsAndLeavesTheStoreIntact() {

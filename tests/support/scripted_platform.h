@@ -48,6 +48,7 @@ public:
     std::vector<OpenFileRequest> openRequests;
     std::vector<FolderRequest> folderRequests;
     QStringList openedFolders;
+    bool folderOpens = true; // what openFolder answers
     int endProcessCalls = 0;
 
     MessageAnswer messageBox(const QString& text, const QString& caption,
@@ -58,7 +59,10 @@ public:
     QString showOpen(QWidget* owner, const OpenFileRequest& request) override;
     QString browseForFolder(QWidget* owner, const QString& prompt,
                             const QString& startFolder) override;
-    void openFolder(const QString& path) override { openedFolders.append(path); }
+    bool openFolder(const QString& path) override {
+        openedFolders.append(path);
+        return folderOpens;
+    }
     QPoint cursorPos() override { return cursor; }
     QString desktopLocation() override { return desktop; }
     void endProcess() override { ++endProcessCalls; }

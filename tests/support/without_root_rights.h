@@ -4,8 +4,9 @@ namespace tl::test {
 
 // Root reads every folder whatever its permissions say, so a test that makes a folder
 // unreadable with chmod would prove nothing when run as root. For its lifetime this
-// object lets the process act as the unprivileged user "nobody"; it does nothing when
-// the process is not root. Files the test touches meanwhile must be open to others.
+// object lets the process, and every program it starts meanwhile, act as the unprivileged
+// user "nobody"; it does nothing when the process is not root. Files the test touches
+// meanwhile must be open to others.
 class WithoutRootRights {
 public:
     WithoutRootRights();

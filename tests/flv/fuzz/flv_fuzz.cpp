@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         AppendOptions small;
         small.minimumRoom = 64;
-        append(output, input, small);
+        append(output, {input}, small);
     } catch (const Error&) {
     }
     // Appended or refused, the file must be whole: a refused append puts the target back.

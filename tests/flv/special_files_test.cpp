@@ -1,0 +1,175 @@
+// Files that are not what a join expects: pipes, devices and folders where a file should be, an
+// input cut short while it is copied, and the part files of runs that were killed.
+#include "flv/append.h"
+#include "flv/file.h"
+#include "flv/joiner.h"
+#include "join_fixture.h"
+#include "stopped_child.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tl::flv::test {
+namespace {
+
+class SpecialFiles : public JoinFixture {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        std::filesystem::create_directory(folder);
+    }
+
+    std::filesystem::path fifo = dir / "pipe";
+    std::filesystem::path folder = dir / "folder";
+};
+
+void expectError(const std::function<void()>& run, const std::string& part) {
+    try {
+        run();
+        ADD_FAILURE() << "no error; expected " << part;
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find(part), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(SpecialFiles, AnInputThatIsNotARegularFileIsRefusedSayingWhatItIs) {
+    // The pipe has no writer: opening it to read would wait for one forever.
+    const auto good = save("good.flv", videoInput({0, 40}));
+    const struct {
+        std::filesystem::path input;
+        const char* kind;
+    } cases[] = {
+        {fifo, "not a regular file but a named pipe"},
+        {"/dev/zero", "not a regular file but a character device"},
+        {folder, "not a regular file but a folder"},
+        {"/proc/self/status", "not a regular file but a system file"},
+    };
+    for (const auto& c : cases) {
+        expectError([&] { join({good, c.input}, dir / "out.flv", {}); }, c.kind);
+        EXPECT_FALSE(std::filesystem::exists(dir / "out.flv"));
+    }
+}
+
+TEST_F(SpecialFiles, AnOutputThatIsNotARegularFileIsLeftAlone) {
+    const auto good = save("good.flv", videoInput({0, 40}));
+    std::filesystem::create_symlink(fifo, dir / "link to pipe");
+    for (const auto& output :
+         {fifo, folder, dir / "link to pipe", std::filesystem::path("/dev/null")})
+        expectError([&] { join({good}, output, {}); }, "not a regular file");
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+    EXPECT_EQ(dir.names(),
+              (std::vector<std::string>{"folder", "good.flv", "link to pipe", "pipe"}));
+}
+
+// A big input, cut by another program once the copy is under way: to a tenth, or by its last
+// few bytes only.
+class CutWhileCopied : public JoinFixture {
+protected:
+    std::filesystem::path big =
+        save("big.flv", FlvBuilder().avcConfig(0).avStream(0, 20000, 40, 25, 0));
+    const std::uint64_t size = std::filesystem::file_size(big);
+    std::function<void(double)> cutOnce(std::uint64_t to) {
+        return [this, to, cut = false](double) mutable {
+            if (!std::exchange(cut, true))
+                std::filesystem::resize_file(big, to);
+        };
+    }
+};
+
+TEST_F(CutWhileCopied, AJoinFailsAndLeavesNothing) {
+    for (const std::uint64_t to : {size / 10, size - 3}) {
+        writeFile(big, FlvBuilder().avcConfig(0).avStream(0, 20000, 40, 25, 0).bytes());
+        JoinOptions options;
+        options.progress = cutOnce(to);
+        expectError([&] { join({big}, dir / "out.flv", options); }, "changed while it was read");
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"big.flv"}));
+    }
+}
+
+TEST_F(CutWhileCopied, AnAppendPutsTheTargetBack) {
+    const auto run = dir / "run.flv";
+    std::filesystem::copy_file(save("a.flv", videoInput({0, 40})), run);
+    AppendOptions first;
+    append(run, {dir / "a.flv"}, first); // now with room to grow in place
+    const Bytes before = readFile(run);
+    AppendOptions options;
+    options.progress = cutOnce(size / 10);
+    expectError([&] { append(run, {big}, options); }, "changed while it was read");
+    EXPECT_EQ(readFile(run), before);
+}
+
+TEST_F(CutWhileCopied, AViewOfTheLostBytesFailsWithTheSameMessage) {
+    InputFile file(big, 1024);
+    file.view(0, 16);
+    std::filesystem::resize_file(big, size / 10);
+    expectError([&] { file.view(size - 16, 16); }, "changed while it was read");
+}
+
+TEST(PartFiles, ThoseOfKilledRunsAreRemovedThoseOfLiveOnesKept) {
+    TempDir dir;
+    const auto input = dir / "in.flv";
+    videoInput({0, 40}).save(input);
+    const auto out = dir / "out.flv";
+    // A run that was killed while it wrote: its part file stays, locked by nobody.
+    StoppedChild killed([&] {
+        JoinOptions options;
+        options.progress = [](double) { stopHere(); };
+        join({input}, out, options);
+    });
+    ASSERT_TRUE(killed.stopped());
+    killed.kill();
+    // A part file that a live writer holds, and files that only look alike.
+    const std::vector<std::string> others{"out.flv.0123abcd.part", "out.flv.part",
+                                          "out.flv.0123abcdX.part", "other.flv.0123abcd.part"};
+    for (const auto& name : others)
+        writeFile(dir / name, {1});
+    const int held = ::open((dir / others[0]).c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    std::vector<std::string> warnings;
+    JoinOptions options;
+    options.warn = [&](const std::string& w) { warnings.push_back(w); };
+    join({input}, out, options);
+    ::close(held);
+    std::vector<std::string> expected{"in.flv", "out.flv"};
+    expected.insert(expected.end(), others.begin(), others.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(dir.names(), expected);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("left behind by a run that was killed"), std::string::npos)
+        << warnings[0];
+}
+
+TEST(PendingFile, TheResultKeepsTheModeOfTheFileItReplacesAndALinkStaysALink) {
+    TempDir dir;
+    const auto input = dir / "in.flv";
+    videoInput({0, 40}).save(input);
+    const auto real = dir / "real.flv";
+    writeFile(real, {1, 2, 3});
+    const auto mode = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                      std::filesystem::perms::group_read;
+    std::filesystem::permissions(real, mode);
+    // Only root may give a file to someone else; for anyone else it stays theirs anyway.
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(real.c_str(), 4321, 4321), 0);
+    }
+    std::filesystem::create_symlink(real, dir / "link.flv");
+    join({input}, dir / "link.flv", {});
+    struct stat st {};
+    ASSERT_EQ(::stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, root ? 4321u : ::geteuid());
+    EXPECT_EQ(st.st_gid, root ? 4321u : ::getegid());
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.flv"));
+    EXPECT_EQ(readFile(real), readFile(dir / "link.flv"));
+    EXPECT_EQ(readTags(real).size(), 4u);
+    EXPECT_EQ(std::filesystem::status(real).permissions() & std::filesystem::perms::all, mode);
+}
+
+} // namespace
+} // namespace tl::flv::test
