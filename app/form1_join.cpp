@@ -1,7 +1,6 @@
 // "Start Joining" and the choice of the output folder.
 #include "app/form1.h"
 #include "filelist/browse_for_folder.h"
-#include "fsutil/event_loop.h"
 #include "fsutil/exists.h"
 #include "fsutil/file_ops.h"
 #include "fsutil/path.h"
@@ -24,9 +23,8 @@
 namespace tl {
 namespace {
 
-const QString kJoinLocation = QStringLiteral("in Clipcat2021/08/31.Form1.PushButton2_Click ");
-const QString kOutputFolderLocation =
-    QStringLiteral("in Clipcat2021/08/31.Form1.PushButton3_Click ");
+const QString kJoinLocation = HandlerLocation("PushButton2_Click");
+const QString kOutputFolderLocation = HandlerLocation("PushButton3_Click");
 const QString kIdleCaption = QStringLiteral("Progress Bar");
 
 // How often the bar follows the growing working file while the merge script runs.
@@ -65,8 +63,8 @@ public:
             say(OutputIsListedMessage(listedOutput));
             return;
         }
-        trap_.step(108, [&] { RemoveFile(files_.marker); });
-        trap_.step(110, [&] { RemoveFile(files_.merged); });
+        trap_.step(108, [&] { RemoveFile(files_.marker, yield_); });
+        trap_.step(110, [&] { RemoveFile(files_.merged, yield_); });
         trap_.step(112, [&] { outputPath_ = OutputPathIn(form_.Text1->text()); });
         // Rows added from here on wait for the next run: the rows read now fix the passes, the
         // progress and which pass is the last.
@@ -124,7 +122,7 @@ private:
         trap_.step(120, [&] {
             form_.ProgressBar1->setCaption(QLatin1String("Processing: ") + FileNameOf(input));
         });
-        trap_.step(122, [] { YieldToEventLoop(); });
+        trap_.step(122, [&] { yield_(); });
         if (trap_.test(124, [&] { return pass == 1; })) {
             if (!placeCopy(126, pass, input, files_.first))
                 return false;
@@ -136,9 +134,9 @@ private:
     }
 
     bool mergeNext(int pass, const QString& input) {
-        trap_.step(132, [&] { RemoveFile(files_.merged); });
+        trap_.step(132, [&] { RemoveFile(files_.merged, yield_); });
         // The script's sign of success must be its own from this pass, not left from the last.
-        trap_.step(132, [&] { RemoveFile(files_.marker); });
+        trap_.step(132, [&] { RemoveFile(files_.marker, yield_); });
         if (!placeCopy(134, pass, input, files_.second))
             return false;
 
@@ -166,8 +164,8 @@ private:
             return stop(MergeFailedMessage(input, output));
         }
         outputs_.append(output);
-        trap_.step(146, [&] { RemoveFile(files_.first); });
-        trap_.step(148, [&] { RemoveFile(files_.second); });
+        trap_.step(146, [&] { RemoveFile(files_.first, yield_); });
+        trap_.step(148, [&] { RemoveFile(files_.second, yield_); });
         if (trap_.test(150, [&] { return pass < count_; }))
             trap_.step(152, [&] { RenameFile(files_.merged, files_.first); });
         trap_.step(152, [&] { form_.ProgressBar1->setValue(progress_.afterCopy(pass, 1)); });
@@ -229,9 +227,9 @@ private:
     // Ends the run early with `message`, leaving no working copy behind. The bar is idle before
     // the message shows, so that nothing on the window reads like success behind it.
     bool stop(const QString& message) {
-        trap_.step(146, [&] { RemoveFile(files_.first); });
-        trap_.step(148, [&] { RemoveFile(files_.second); });
-        trap_.step(110, [&] { RemoveFile(files_.merged); });
+        trap_.step(146, [&] { RemoveFile(files_.first, yield_); });
+        trap_.step(148, [&] { RemoveFile(files_.second, yield_); });
+        trap_.step(110, [&] { RemoveFile(files_.merged, yield_); });
         showIdle();
         say(message);
         return false;
@@ -255,6 +253,7 @@ private:
     Form1& form_;
     ErrorTrap& trap_;
     StopSignal& stop_;
+    const Yield yield_ = [this] { form_.platform().yieldToEventLoop(); };
     const WorkingFiles files_;
     QString outputPath_;
     int count_ = 0;

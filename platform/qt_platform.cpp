@@ -131,4 +131,8 @@ void QtPlatform::endProcess() {
     std::_Exit(EXIT_SUCCESS);
 }
 
+void QtPlatform::yieldToEventLoop() {
+    QCoreApplication::processEvents();
+}
+
 } // namespace tl

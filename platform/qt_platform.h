@@ -22,6 +22,7 @@ public:
     ProgramOutput runProgram(const QString& program, const QStringList& arguments,
                              int timeoutMs) override;
     void endProcess() override;
+    void yieldToEventLoop() override;
 };
 
 } // namespace tl

@@ -1,5 +1,7 @@
 #include "tests/support/scripted_platform.h"
 
+#include <QCoreApplication>
+
 namespace tl::test {
 
 namespace {
@@ -60,6 +62,10 @@ ProgramOutput ScriptedPlatform::runProgram(const QString& program, const QString
     if (onRunProgram)
         return onRunProgram(programRuns.back());
     return RunProgram(program, arguments, timeoutMs);
+}
+
+void ScriptedPlatform::yieldToEventLoop() {
+    QCoreApplication::processEvents();
 }
 
 } // namespace tl::test

@@ -75,6 +75,8 @@ public:
     ProgramOutput runProgram(const QString& program, const QStringList& arguments,
                              int timeoutMs) override;
     void endProcess() override { ++endProcessCalls; }
+    // The window under test is real, and so is its event loop.
+    void yieldToEventLoop() override;
 
     // The texts of all message boxes shown so far.
     QStringList messageTexts() const;
