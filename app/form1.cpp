@@ -31,6 +31,12 @@ QPushButton* makeButton(QWidget* parent, const char* caption) {
 
 } // namespace
 
+QString HandlerLocation(const char* handler) {
+    // Project, date stamp and window: the same for every handler.
+    static const QString kPrefix = QStringLiteral("in Clipcat2021/08/31.Form1.");
+    return kPrefix + QLatin1String(handler) + QLatin1Char(' ');
+}
+
 Form1::Form1(Platform& platform, QString applicationFolder, QWidget* parent)
     : QWidget(parent), platform_(platform), applicationFolder_(std::move(applicationFolder)),
       mousePointer_(*this) {
@@ -84,14 +90,16 @@ void Form1::createControls() {
 }
 
 void Form1::Form_Load() {
-    ErrorTrap trap(platform_, QStringLiteral("in Clipcat2021/08/31.Form1.Form_Load "));
+    ErrorTrap trap(platform_, HandlerLocation("Form_Load"));
     const QString handCursor = applicationFolder_ + kPathSeparator + QLatin1String("HAND-M.CUR");
 
     trap.step(102, [&] { ApplyWindowSkin(*this, applicationFolder_); });
     if (trap.test(104, [&] { return PathExists(handCursor); }))
         trap.step(106, [&] { mousePointer_.setIcon(LoadPointerFile(handCursor)); });
     if (trap.test(108, [] { return settings::Read(QStringLiteral("Snapshot"), {}).isEmpty(); }))
-        trap.step(108, [&] { RecordSampleFiles(applicationFolder_); });
+        trap.step(108, [&] {
+            RecordSampleFiles(applicationFolder_, [this] { platform_.yieldToEventLoop(); });
+        });
     trap.step(126, [&] { setWindowTitle(QLatin1String(kProductName)); });
     trap.step(126, [&] { setWindowIcon(AppIcon()); });
     trap.step(126, [] { SetApplicationTitle(); });
@@ -108,8 +116,8 @@ void Form1::Text1_Change() {
     try {
         settings::Write(QStringLiteral("Text1"), Text1->text());
     } catch (const RuntimeError&) {
-        // Typing goes on; the value is stored again with the next change, and the store
-        // keeps its old content meanwhile.
+        // Typing goes on without a message, as the box has no error report of its own; the
+        // value is stored again with the next change, and the store keeps its old content.
     }
 }
 

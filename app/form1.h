@@ -16,6 +16,9 @@ class QMimeData;
 
 namespace tl {
 
+// The location text that the error report gives for a failure in one of the window's handlers.
+QString HandlerLocation(const char* handler);
+
 // The program's one window. The controls keep the names the rest of the program knows
 // them by; each user action is one handler named after its control and event.
 class Form1 : public QWidget {
@@ -103,7 +106,9 @@ private:
     QString applicationFolder_;
     MousePointer mousePointer_;
 
-    bool JoinRunning = false;        // refuses a second "Start Joining" while a run goes on
+    // Refuses a second "Start Joining" while a run goes on. It keeps the name the join engine
+    // is known by everywhere it is described, hence unlike the members around it.
+    bool JoinRunning = false;
     StopSignal* joinStop_ = nullptr; // the running run's, while there is one
     bool askingToStop_ = false;
     bool closeAfterJoin_ = false; // the window was closed during the run

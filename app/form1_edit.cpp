@@ -49,11 +49,11 @@ void Form1::connectEdit() {
 }
 
 void Form1::PushButton5_Click() {
-    moveSelectedRow(QStringLiteral("in Clipcat2021/08/31.Form1.PushButton5_Click "), -1);
+    moveSelectedRow(HandlerLocation("PushButton5_Click"), -1);
 }
 
 void Form1::PushButton6_Click() {
-    moveSelectedRow(QStringLiteral("in Clipcat2021/08/31.Form1.PushButton6_Click "), +1);
+    moveSelectedRow(HandlerLocation("PushButton6_Click"), +1);
 }
 
 void Form1::moveSelectedRow(const QString& location, int offset) {
@@ -83,7 +83,7 @@ void Form1::moveSelectedRow(const QString& location, int offset) {
 }
 
 void Form1::PushButton10_Click() {
-    ErrorTrap trap(platform_, QStringLiteral("in Clipcat2021/08/31.Form1.PushButton10_Click "));
+    ErrorTrap trap(platform_, HandlerLocation("PushButton10_Click"));
     if (trap.test(100, [&] { return mousePointer_.busy(); }))
         return;
     trap.step(100, [&] { ListView1->items().clear(); });

@@ -35,7 +35,7 @@ void Form1::connectFill() {
 
 // "Add FLV File(s)": the files picked in the open-file dialog, in the dialog's order.
 void Form1::PushButton1_Click() {
-    ErrorTrap trap(platform_, QStringLiteral("in Clipcat2021/08/31.Form1.PushButton1_Click "));
+    ErrorTrap trap(platform_, HandlerLocation("PushButton1_Click"));
     bool tooMany = false;
     trap.setFilter([&](const RuntimeError& error, int) {
         if (error.number() != err::kFileNameBufferTooSmall)
@@ -77,7 +77,7 @@ void Form1::PushButton1_Click() {
 
 // "Add All FLV Files In Folder": every file with the chosen extension in a folder tree.
 void Form1::PushButton4_Click() {
-    ErrorTrap trap(platform_, QStringLiteral("in Clipcat2021/08/31.Form1.PushButton4_Click "));
+    ErrorTrap trap(platform_, HandlerLocation("PushButton4_Click"));
 
     QString extension;
     trap.step(100, [&] {
@@ -141,7 +141,7 @@ void Form1::addFilesAndFolders(const QStringList& paths) {
 
 // "Load Sample/Example Files".
 void Form1::PushButton11_Click() {
-    ErrorTrap trap(platform_, QStringLiteral("in Clipcat2021/08/31.Form1.PushButton11_Click "));
+    ErrorTrap trap(platform_, HandlerLocation("PushButton11_Click"));
     trap.step(100, [&] { LoadSampleFiles(platform_, ListView1->items(), applicationFolder_); });
 }
 

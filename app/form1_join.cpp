@@ -1,12 +1,12 @@
 // "Start Joining" and the choice of the output folder.
 #include "app/form1.h"
 #include "filelist/browse_for_folder.h"
-#include "fsutil/event_loop.h"
 #include "fsutil/exists.h"
 #include "fsutil/file_ops.h"
 #include "fsutil/path.h"
 #include "join/join_messages.h"
 #include "join/join_progress.h"
+#include "join/list_check.h"
 #include "join/process_launcher.h"
 #include "join/working_files.h"
 #include "shell/application_title.h"
@@ -23,9 +23,8 @@
 namespace tl {
 namespace {
 
-const QString kJoinLocation = QStringLiteral("in Clipcat2021/08/31.Form1.PushButton2_Click ");
-const QString kOutputFolderLocation =
-    QStringLiteral("in Clipcat2021/08/31.Form1.PushButton3_Click ");
+const QString kJoinLocation = HandlerLocation("PushButton2_Click");
+const QString kOutputFolderLocation = HandlerLocation("PushButton3_Click");
 const QString kIdleCaption = QStringLiteral("Progress Bar");
 
 // How often the bar follows the growing working file while the merge script runs.
@@ -64,8 +63,8 @@ public:
             say(OutputIsListedMessage(listedOutput));
             return;
         }
-        trap_.step(108, [&] { RemoveFile(files_.marker); });
-        trap_.step(110, [&] { RemoveFile(files_.merged); });
+        trap_.step(108, [&] { RemoveFile(files_.marker, yield_); });
+        trap_.step(110, [&] { RemoveFile(files_.merged, yield_); });
         trap_.step(112, [&] { outputPath_ = OutputPathIn(form_.Text1->text()); });
         // Rows added from here on wait for the next run: the rows read now fix the passes, the
         // progress and which pass is the last.
@@ -80,6 +79,8 @@ public:
             progress_ = JoinProgress(sizes);
             count_ = static_cast<int>(rows_.size());
         });
+        if (!checkList())
+            return showIdle();
         for (int pass = 1; pass <= count_; ++pass) {
             if (!runPass(pass))
                 return;
@@ -121,7 +122,7 @@ private:
         trap_.step(120, [&] {
             form_.ProgressBar1->setCaption(QLatin1String("Processing: ") + FileNameOf(input));
         });
-        trap_.step(122, [] { YieldToEventLoop(); });
+        trap_.step(122, [&] { yield_(); });
         if (trap_.test(124, [&] { return pass == 1; })) {
             if (!placeCopy(126, pass, input, files_.first))
                 return false;
@@ -133,9 +134,9 @@ private:
     }
 
     bool mergeNext(int pass, const QString& input) {
-        trap_.step(132, [&] { RemoveFile(files_.merged); });
+        trap_.step(132, [&] { RemoveFile(files_.merged, yield_); });
         // The script's sign of success must be its own from this pass, not left from the last.
-        trap_.step(132, [&] { RemoveFile(files_.marker); });
+        trap_.step(132, [&] { RemoveFile(files_.marker, yield_); });
         if (!placeCopy(134, pass, input, files_.second))
             return false;
 
@@ -163,12 +164,32 @@ private:
             return stop(MergeFailedMessage(input, output));
         }
         outputs_.append(output);
-        trap_.step(146, [&] { RemoveFile(files_.first); });
-        trap_.step(148, [&] { RemoveFile(files_.second); });
+        trap_.step(146, [&] { RemoveFile(files_.first, yield_); });
+        trap_.step(148, [&] { RemoveFile(files_.second, yield_); });
         if (trap_.test(150, [&] { return pass < count_; }))
             trap_.step(152, [&] { RenameFile(files_.merged, files_.first); });
         trap_.step(152, [&] { form_.ProgressBar1->setValue(progress_.afterCopy(pass, 1)); });
         return true;
+    }
+
+    // The joiner, when it is there, reads the files' headers first: a list it cannot join is
+    // refused at once, naming the row, instead of after copying every file above that row.
+    bool checkList() {
+        bool joinable = true;
+        trap_.step(114, [&] {
+            // The list commands wait meanwhile, as they do for the rest of the run.
+            const int pointer = form_.mousePointer().value();
+            form_.mousePointer().set(MousePointer::kHourglass);
+            const ListCheck check = CheckList(form_.platform(), form_.applicationFolder(), rows_);
+            form_.mousePointer().set(pointer);
+            for (int i = 0; i < check.details.size(); ++i)
+                form_.ListView1->items().setDetails(rows_[i], check.details[i]);
+            if (check.refusedRow != 0) {
+                joinable = false;
+                say(RefusedRowMessage(check, rows_[check.refusedRow - 1]));
+            }
+        });
+        return joinable;
     }
 
     // The size of a file the script writes anew in place of the running result, when it does
@@ -206,9 +227,9 @@ private:
     // Ends the run early with `message`, leaving no working copy behind. The bar is idle before
     // the message shows, so that nothing on the window reads like success behind it.
     bool stop(const QString& message) {
-        trap_.step(146, [&] { RemoveFile(files_.first); });
-        trap_.step(148, [&] { RemoveFile(files_.second); });
-        trap_.step(110, [&] { RemoveFile(files_.merged); });
+        trap_.step(146, [&] { RemoveFile(files_.first, yield_); });
+        trap_.step(148, [&] { RemoveFile(files_.second, yield_); });
+        trap_.step(110, [&] { RemoveFile(files_.merged, yield_); });
         showIdle();
         say(message);
         return false;
@@ -232,6 +253,7 @@ private:
     Form1& form_;
     ErrorTrap& trap_;
     StopSignal& stop_;
+    const Yield yield_ = [this] { form_.platform().yieldToEventLoop(); };
     const WorkingFiles files_;
     QString outputPath_;
     int count_ = 0;

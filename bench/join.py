@@ -257,6 +257,26 @@ def bench_one_call_in_ram(joiner, big):
         bench_one_call(joiner, copies, scratch, f"on a RAM file system ({folder.parent})", 1.2)
 
 
+def bench_check(joiner, big):
+    """The check the window runs before a join: it reads the tag headers only (twice: each file
+    on its own, then the list as a join plans it), so it should cost no more than reading the
+    files once, and far less than probing them with ffprobe."""
+    warm(big)
+    times = {"cat": [], "check": [], "ffprobe": []}
+    for _ in range(REPEAT):
+        times["cat"].append(run(["cat", *map(str, big)])[0])
+        times["check"].append(run([str(joiner), "-q", "--check", *map(str, big)])[0])
+        # What ffprobe needs to name the codecs, picture size and duration of every file.
+        times["ffprobe"].append(sum(run(["ffprobe", "-v", "error", "-show_entries",
+                                         "format=duration:stream=codec_name,width,height",
+                                         str(path)])[0] for path in big))
+    t = {name: statistics.median(values) for name, values in times.items()}
+    print(f"\nCheck of {len(big)} segments (median of {REPEAT}; seconds: cat {t['cat']:.2f}, "
+          f"tessellink-join --check {t['check']:.2f}, ffprobe {t['ffprobe']:.2f})")
+    report("tessellink-join --check / cat", t["check"] / t["cat"], "<=", 1)
+    report("tessellink-join --check / ffprobe", t["check"] / t["ffprobe"], "<=", 0.5)
+
+
 def bench_passes(joiner, small, scratch):
     app = scratch / "app"
     app.mkdir()
@@ -297,7 +317,7 @@ def main():
     if not joiner.exists() or not (APP_DIR / SCRIPT).exists():
         sys.exit(f"No tessellink-join and {SCRIPT} in {APP_DIR}: build first, or set "
                  "TESSELLINK_APP_DIR to an application folder")
-    for tool in ("ffmpeg", "cat", "sh"):
+    for tool in ("ffmpeg", "ffprobe", "cat", "sh"):
         if shutil.which(tool) is None:
             sys.exit(f"{tool} not found")
     big, small = make_segments()
@@ -309,6 +329,7 @@ def main():
     try:
         bench_one_call(joiner, big, scratch, f"on the disk ({file_system_of(OUT) or 'unknown file system'})", 1.3)
         bench_one_call_in_ram(joiner, big)
+        bench_check(joiner, big)
         bench_passes(joiner, small, scratch)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)

@@ -2,7 +2,6 @@
 
 #include "filelist/folder_files.h"
 #include "filelist/folder_walk.h"
-#include "fsutil/event_loop.h"
 #include "fsutil/path.h"
 #include "platform/file_attributes.h"
 
@@ -36,7 +35,7 @@ void AddFilesOfFolderTree(Platform& platform, ErrorTrap& trap, FileListModel& li
     sinceRepaint.start();
     for (QString entry : queue) {
         if (sinceRepaint.hasExpired(kRepaintIntervalMs)) {
-            YieldToEventLoop();
+            platform.yieldToEventLoop();
             sinceRepaint.restart();
         }
         entry.chop(1);

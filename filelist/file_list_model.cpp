@@ -56,9 +56,16 @@ void FileListModel::remove(int index) {
     endRemoveRows();
 }
 
+void FileListModel::setDetails(const QString& path, const QString& details) {
+    details_.insert(path, details);
+    if (count() > 0)
+        emit dataChanged(index(0, 0), index(count() - 1, 0), {Qt::ToolTipRole});
+}
+
 void FileListModel::clear() {
     beginResetModel();
     rows_.clear();
+    details_.clear();
     endResetModel();
 }
 
@@ -82,8 +89,14 @@ int FileListModel::columnCount(const QModelIndex& parent) const {
 QVariant FileListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.column() != 0 || index.row() >= count())
         return {};
+    const QString& path = rows_[index.row()];
     if (role == Qt::DisplayRole || role == Qt::EditRole)
-        return rows_[index.row()];
+        return path;
+    if (role == Qt::ToolTipRole) {
+        // The column cuts long paths off on the right, where the file's name is.
+        const QString details = details_.value(path);
+        return details.isEmpty() ? path : path + QLatin1Char('\n') + details;
+    }
     return {};
 }
 

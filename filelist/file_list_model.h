@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QPersistentModelIndex>
 #include <QStringList>
 
@@ -29,6 +30,10 @@ public:
     void remove(int index);
     void clear();
 
+    // What is known of a file beyond its path; every row that holds the path shows it in its
+    // tooltip, below the full path. Clearing the list forgets it.
+    void setDetails(const QString& path, const QString& details);
+
     // A reference to a row that follows it while rows move around it and becomes stale
     // once the row is removed, re-created by a move or cleared.
     QPersistentModelIndex reference(int index) const;
@@ -46,6 +51,7 @@ private:
     void checkIndex(int index, int last) const;
 
     QStringList rows_;
+    QHash<QString, QString> details_;
     QString header_;
 };
 

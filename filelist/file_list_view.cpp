@@ -49,8 +49,18 @@ void FileListView::ensureVisible(int index) {
 }
 
 int FileListView::hitTest(const QPoint& point) const {
+    // Past the list's edges the view still names a row, one scrolled out of sight there. A row
+    // cut off at the bottom edge counts as outside too: a drag that reaches it scrolls the row
+    // below it into view, two rows at once, and the pointer would then stand on a row it
+    // skipped. Either way a slow drag would exchange rows the pointer never touched.
+    const QRect shown = viewport()->rect();
+    if (!shown.contains(point))
+        return 0;
     const QModelIndex row = indexAt(point);
-    return row.isValid() ? row.row() + 1 : 0;
+    if (!row.isValid())
+        return 0;
+    const QRect bounds = visualRect(row);
+    return bounds.top() >= shown.top() && bounds.bottom() <= shown.bottom() ? row.row() + 1 : 0;
 }
 
 void FileListView::mousePressEvent(QMouseEvent* event) {

@@ -24,7 +24,8 @@ public:
     void select(int index);
     // Scrolls the row into view.
     void ensureVisible(int index);
-    // The row under a point of the list's viewport, or 0 when there is none.
+    // The row under a point of the list's viewport, or 0 when there is none: for a point
+    // outside the viewport, and for a row the viewport shows only in part.
     int hitTest(const QPoint& point) const;
 
 signals:

@@ -55,7 +55,7 @@ QStringList GetFolderFiles(QString folder, const QString& pattern) {
                 names.append(entry.name);
         }
     } catch (const RuntimeError&) {
-        // A folder that cannot be read has no files to offer.
+        // A folder that cannot be read has no files to offer; the listing never shows a message.
     }
     return names;
 }

@@ -1,7 +1,6 @@
 #include "filelist/folder_walk.h"
 
 #include "filelist/unsafe_characters.h"
-#include "fsutil/event_loop.h"
 #include "fsutil/exists.h"
 #include "fsutil/path.h"
 #include "platform/file_attributes.h"
@@ -64,14 +63,14 @@ void GetSubDirectories2016(Platform& platform, FolderQueue& folders, bool recurs
                 continue;
             if (check(110, [&] { return folder.size() >= kMaxPath; }))
                 continue;
-            YieldToEventLoop();
+            platform.yieldToEventLoop();
             if (check(116, [&] { return IsKeptOut(folder); }))
                 continue;
             recovering = true;
             for (const FolderEntry& entry : ListFolder(folder)) {
                 if (entry.kind != FolderEntry::Kind::Folder)
                     continue;
-                YieldToEventLoop();
+                platform.yieldToEventLoop();
                 // The listing never holds "." and "..", and HasUnsafeCharacters refuses "?".
                 if (entry.name.size() < kMaxPath && !HasUnsafeCharacters(entry.name) &&
                     !(entry.isLink && LeadsBackUp(folder, entry.name)))
@@ -88,7 +87,8 @@ void GetSubDirectories2016(Platform& platform, FolderQueue& folders, bool recurs
                 }
             }
         } catch (const std::exception&) {
-            // Anything else costs only the rest of this entry.
+            // Silent too, as every failure from the first listing on: anything else costs only
+            // the rest of this entry.
         }
     }
 
@@ -99,7 +99,7 @@ void GetSubDirectories2016(Platform& platform, FolderQueue& folders, bool recurs
     for (const QString& folder : found) {
         if (!trap.test(154, [&] { return FolderExists(folder); }))
             continue;
-        YieldToEventLoop();
+        platform.yieldToEventLoop();
         if (trap.test(158, [&] { return !IsKeptOut(folder); }))
             trap.step(160, [&] { folders.append(folder); });
     }

@@ -18,7 +18,7 @@ using FolderQueue = QStringList;
 // folder being walked are not followed, so the walk always ends. An entry whose
 // subfolders cannot be read is taken out of `folders` without a message, the walk goes on.
 //
-// Yields to the event loop for every folder and subfolder it examines, so the window
+// Yields through `platform` for every folder and subfolder it examines, so the window
 // repaints and other handlers may run meanwhile. Unexpected failures get the error
 // report with the walk's own location, and the walk goes on.
 void GetSubDirectories2016(Platform& platform, FolderQueue& folders, bool recurse);

@@ -13,7 +13,6 @@ namespace tl::flv {
 
 namespace {
 
-constexpr int kProbeTags = 64;
 // Decoder configurations are a few hundred bytes; a bigger one is passed through unexamined
 // rather than held in memory.
 constexpr std::uint32_t kMaxSequenceHeader = 1u << 20;

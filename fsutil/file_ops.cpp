@@ -1,6 +1,5 @@
 #include "fsutil/file_ops.h"
 
-#include "fsutil/event_loop.h"
 #include "fsutil/exists.h"
 #include "fsutil/path.h"
 #include "platform/file_copy.h"
@@ -8,28 +7,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <filesystem>
 #include <system_error>
 
 namespace tl {
 namespace {
 
-// The copy goes into a temporary file beside the destination, which replaces the destination only
-// once it is complete: nobody ever sees a half-written file, and a failed copy (full disk, no
-// right to write) keeps the old one. Copying a file onto itself thus leaves it intact too.
-// QSaveFile refuses to replace a destination we may not write, as an overwriting copy would.
-bool CopyReplacing(const QString& from, const QString& to) {
-    QFile source(from);
-    QSaveFile target(to);
-    if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly))
-        return false;
-    // Without commit() the temporary file is discarded.
-    return CopyFileContents(source, target) && target.commit();
-}
-
 // New files get what files made in the usual way get: read and write for all, less the user's
-// file-creation mask. A replaced file keeps its own permissions, as with QSaveFile.
+// file-creation mask. A replaced file keeps its own permissions.
 constexpr QFileDevice::Permissions kNewFilePermissions =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
     QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::WriteGroup |
@@ -47,8 +32,11 @@ bool OpenUnusedBeside(const QString& to, QFile& file) {
     return false;
 }
 
-// The same replacement as CopyReplacing without QSaveFile's wait for the disk.
-bool CopyReplacingCached(const QString& from, const QString& to) {
+// The copy goes into a temporary file beside the destination, which replaces the destination only
+// once it is complete: nobody ever sees a half-written file, and a failed copy (full disk, no
+// right to write) keeps the old one. Copying a file onto itself thus leaves it intact too. A
+// destination we may not write is not replaced, as an overwriting copy would not replace it.
+bool CopyReplacing(const QString& from, const QString& to, CopyDurability durability) {
     QFile source(from);
     if (!source.open(QIODevice::ReadOnly))
         return false;
@@ -59,6 +47,8 @@ bool CopyReplacingCached(const QString& from, const QString& to) {
     if (!OpenUnusedBeside(to, target))
         return false;
     bool copied = CopyFileContents(source, target);
+    if (copied && durability == CopyDurability::OnDisk)
+        copied = FlushToDisk(target);
     target.close();
     copied = copied && target.error() == QFileDevice::NoError;
     if (copied && existing.exists())
@@ -82,8 +72,7 @@ bool CopyFileTo(const QString& source, const QString& destination, CopyDurabilit
     const QString to = RemoveDoubleBackslashes(destination);
     if (!FileExists(from) || !FolderExists(FolderOf(to)))
         return false;
-    return durability == CopyDurability::OnDisk ? CopyReplacing(from, to)
-                                                : CopyReplacingCached(from, to);
+    return CopyReplacing(from, to, durability);
 }
 
 bool MoveFileTo(const QString& source, const QString& destination) {
@@ -102,12 +91,13 @@ bool MoveFileTo(const QString& source, const QString& destination) {
     // Most often the two lie on different file systems; a copy works whatever the reason was.
     if (!CopyFileTo(source, destination, CopyDurability::Cached))
         return false;
-    RemoveFile(source);
+    // The move is one step for its caller: no turn of the event loop in its middle.
+    RemoveFile(source, [] {});
     return true;
 }
 
-void RemoveFile(const QString& path) {
-    YieldToEventLoop();
+void RemoveFile(const QString& path, const Yield& yield) {
+    yield();
     QFile file(path);
     if (file.remove())
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fsutil/event_loop.h"
+
 #include <QString>
 
 namespace tl {
@@ -34,8 +36,8 @@ bool CopyFileTo(const QString& source, const QString& destination,
 // destination is as it was and `source` is still there.
 bool MoveFileTo(const QString& source, const QString& destination);
 
-// Yields to the event loop once, then deletes the file, read-only or not. A missing file, or one
-// that cannot be deleted, is left as it is.
-void RemoveFile(const QString& path);
+// Yields once, then deletes the file, read-only or not. A missing file, or one that cannot be
+// deleted, is left as it is.
+void RemoveFile(const QString& path, const Yield& yield);
 
 } // namespace tl

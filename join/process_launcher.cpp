@@ -90,46 +90,29 @@ RunResult WaitForEnd(QProcess& process, StopSignal* stop) {
     return result;
 }
 
-} // namespace
-
+// The error that a failure code of ShellExecuteOpen stands for.
 ShellError ShellFailure(int code) {
     const auto failure = [](int number, const char* message) {
         return ShellError(number, ErrorSource(), QString::fromLatin1(message));
     };
     switch (code) {
-    case 0:
-    case 8:
-        return failure(7, "Out of memory");
-    case 2:
+    case shellcode::kFileNotFound:
         return failure(53, "File not found");
-    case 3:
+    case shellcode::kPathNotFound:
         return failure(76, "Path not found");
-    case 5:
+    case shellcode::kAccessDenied:
         return failure(75, "Path/file access error");
-    case 11:
+    case shellcode::kBadFormat:
         return failure(code + kErrorBase, "The executable file is invalid or corrupt");
-    case 26:
-        return failure(75, "A sharing violation occurred.");
-    case 27:
-        return failure(code + kErrorBase, "This file type does not have a valid file association.");
-    case 28:
-        return failure(286, "The file could not be opened due to time out. Please try again "
-                            "in a moment.");
-    case 29:
-        return failure(285, "The file could not be opened because the DDE transaction failed. "
-                            "Please try again in a moment.");
-    case 30:
-        return failure(285, "The file could not be opened because the target application is "
-                            "busy. Please try again in a moment.");
-    case 31:
+    case shellcode::kNoAssociation:
         return failure(code + kErrorBase, "No application is associated with this file type.");
-    case 32:
-        return failure(48, "The specified dynamic-link library was not found.");
     default:
         return failure(code + kErrorBase, "An error occurred occurred whilst trying to open or "
                                           "print the selected file.");
     }
 }
+
+} // namespace
 
 int LaunchWindowStyle(const QString& file, int windowStyle, const QString& parameters,
                       const QString& workingFolder) {

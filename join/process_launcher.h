@@ -64,9 +64,6 @@ private:
     std::function<void()> end_;
 };
 
-// The error that the shell's failure code (0 to 32) stands for.
-ShellError ShellFailure(int code);
-
 // The window style a launch actually uses: a file started with neither parameters nor working
 // folder gets a normal window; otherwise any file with ".EXE" in its name (in any letter case)
 // runs hidden, and every other file with the style asked for.

@@ -4,10 +4,14 @@
 #include <QFileDevice>
 #include <QtGlobal>
 
+#if defined(Q_OS_WIN)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 #if defined(Q_OS_LINUX)
 #include <cerrno>
 #include <cstddef>
-#include <unistd.h>
 #endif
 
 namespace tl {
@@ -74,6 +78,16 @@ bool CopyFileContents(QFileDevice& from, QFileDevice& to) {
     // Windows takes the buffered loop too: its copy calls (CopyFileExW) work on paths, while we
     // write into a temporary file that is already open.
     return CopyThroughBuffer(from, to);
+}
+
+bool FlushToDisk(QFileDevice& file) {
+    if (!file.flush())
+        return false;
+#if defined(Q_OS_WIN)
+    return ::_commit(file.handle()) == 0;
+#else
+    return ::fsync(file.handle()) == 0;
+#endif
 }
 
 } // namespace tl

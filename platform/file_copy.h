@@ -11,4 +11,8 @@ namespace tl {
 // temporary file and keep it only when this returns true.
 bool CopyFileContents(QFileDevice& from, QFileDevice& to);
 
+// Waits until what was written to `file` is on the disk, so that it survives a power cut.
+// Returns false when the system reports a failure.
+bool FlushToDisk(QFileDevice& file);
+
 } // namespace tl

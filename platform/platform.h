@@ -1,5 +1,18 @@
 #pragma once
 
+// The platform layer is the one place that talks to the operating system: the dialogs and
+// message boxes below, the shell, the pointer, and the file-system calls that differ from one
+// system to the next (file attributes, folder listings that show hidden and system entries, the
+// in-kernel copy and the flush to disk, the launch of scripts). Where the systems differ, each
+// has its own code here and nowhere else.
+//
+// Plain file access that Qt or the standard library gives alike on every system (opening,
+// reading and writing a file, renaming it, asking whether a path is a file or a folder, its
+// canonical path) needs no such layer and is used where it is needed, in any layer: the skin
+// file of the window, the rename of the working files, the link test of the folder walk.
+
+#include "platform/program_run.h"
+
 #include <QPoint>
 #include <QString>
 
@@ -60,8 +73,17 @@ public:
     // systems, the home folder stands in for it: results go where the user will find them.
     virtual QString desktopLocation() = 0;
 
+    // Runs a helper program to its end and keeps what it printed (see RunProgram).
+    virtual ProgramOutput runProgram(const QString& program, const QStringList& arguments,
+                                     int timeoutMs) = 0;
+
     // Ends the process at once, without unwinding.
     virtual void endProcess() = 0;
+
+    // One turn of the event loop: pending events (repaints, clicks) are handled, so other
+    // handlers may run inside the caller. Long operations take it from here, or as a Yield
+    // from the window, so that below the window they run without an event loop of their own.
+    virtual void yieldToEventLoop() = 0;
 };
 
 } // namespace tl

@@ -122,8 +122,17 @@ QString QtPlatform::desktopLocation() {
     return QDir::toNativeSeparators(QDir::homePath());
 }
 
+ProgramOutput QtPlatform::runProgram(const QString& program, const QStringList& arguments,
+                                     int timeoutMs) {
+    return RunProgram(program, arguments, timeoutMs);
+}
+
 void QtPlatform::endProcess() {
     std::_Exit(EXIT_SUCCESS);
+}
+
+void QtPlatform::yieldToEventLoop() {
+    QCoreApplication::processEvents();
 }
 
 } // namespace tl

@@ -32,8 +32,8 @@ ensure_packages() {
         "${missing[@]}"
 }
 
-# configure_and_build BUILD_DIR BUILD_TYPE [extra cmake args...]
-configure_and_build() {
+# configure BUILD_DIR BUILD_TYPE [extra cmake args...]
+configure() {
     local dir=$1 type=$2
     shift 2
     local launcher=()
@@ -42,5 +42,10 @@ configure_and_build() {
     # A developer's build: warnings stop it, and the tests come with it.
     cmake -S "$repo_root" -B "$repo_root/$dir" -DCMAKE_BUILD_TYPE="$type" "${launcher[@]}" \
         -DTESSELLINK_DEVELOPER=ON -DBUILD_TESTING=ON "$@" >/dev/null
-    cmake --build "$repo_root/$dir" --parallel "$(nproc)"
+}
+
+# configure_and_build BUILD_DIR BUILD_TYPE [extra cmake args...]
+configure_and_build() {
+    configure "$@"
+    cmake --build "$repo_root/$1" --parallel "$(nproc)"
 }

@@ -48,9 +48,6 @@ public:
         return result;
     }
 
-    // The line of the last step that began.
-    int line() const { return line_; }
-
 private:
     void fail(const RuntimeError& error);
 

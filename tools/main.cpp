@@ -2,12 +2,14 @@
 // running result in place for the merge script.
 
 #include "flv/append.h"
+#include "flv/check.h"
 #include "flv/joiner.h"
 #include "tools/console.h"
 
 #include <CLI/CLI.hpp>
 #include <csignal>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -64,6 +66,22 @@ private:
     int shown_ = -1;
 };
 
+// A line per input that can be joined on standard output; the first one that cannot, and why,
+// on the error output. Reads headers only and writes nothing.
+int checkInputs(const std::vector<std::string>& inputs, bool force,
+                const tl::flv::WarningSink& warn) {
+    const std::vector<std::filesystem::path> paths = pathsOf(inputs);
+    const tl::flv::CheckResult result = tl::flv::checkJoin(paths, force, warn);
+    for (std::size_t i = 0; i < result.inputs.size(); ++i)
+        std::cout << tl::flv::quoted(paths[i]) << ": " << tl::flv::describe(result.inputs[i])
+                  << '\n';
+    std::cout.flush();
+    if (!result.refused)
+        return 0;
+    report("input " + std::to_string(*result.refused + 1) + " cannot be joined: " + result.reason);
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -79,6 +97,11 @@ int main(int argc, char** argv) {
                                 "Grow TARGET in place by the inputs (used by the merge script)")
                      ->type_name("TARGET");
     out->excludes(grow);
+    bool check = false;
+    app.add_flag("--check", check,
+                 "Only check that the inputs can be joined: reads their headers, writes nothing")
+        ->excludes(out)
+        ->excludes(grow);
     app.add_option("IN", inputs, "The FLV files to join, in order")->type_name("IN")->required();
     app.add_flag("--force", force, "Join inputs even when their codecs differ");
     app.add_flag("-q,--quiet", quiet, "Show neither progress nor warnings");
@@ -87,7 +110,8 @@ int main(int argc, char** argv) {
     app.allow_windows_style_options(false);
     app.footer("Examples:\n"
                "  tessellink-join -o joined.flv part1.flv part2.flv part3.flv\n"
-               "  tessellink-join --append running.flv next.flv");
+               "  tessellink-join --append running.flv next.flv\n"
+               "  tessellink-join --check part1.flv part2.flv part3.flv");
     const std::vector<std::string> arguments = tl::tools::Arguments(argc, argv);
     std::vector<const char*> words;
     for (const auto& argument : arguments)
@@ -100,15 +124,17 @@ int main(int argc, char** argv) {
         report(std::string(e.what()) + " (see --help)");
         return 2;
     }
+    const tl::flv::WarningSink warn = [quiet](const std::string& message) {
+        if (!quiet)
+            report("warning: " + message);
+    };
+    if (check)
+        return checkInputs(inputs, force, warn);
     if (output.empty() && target.empty()) {
         report("name the output with -o OUT (see --help)");
         return 2;
     }
 
-    const tl::flv::WarningSink warn = [quiet](const std::string& message) {
-        if (!quiet)
-            report("warning: " + message);
-    };
     ProgressLine line(!quiet && tl::tools::ErrorIsTerminal());
     // Ctrl-C ends the run through the library's own failure path, which removes a half-written
     // output and puts a target grown in place back as it was; so does closing the terminal.

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 
 using namespace tl;
@@ -139,7 +140,9 @@ private slots:
         // A scheme whose button face differs from the window colour shows whose colour
         // the window takes.
         QPalette scheme = QApplication::palette();
-        const QPalette original = scheme;
+        // Put back however the test ends, so a failure here cannot colour the tests after it.
+        const auto restore =
+            qScopeGuard([original = scheme] { QApplication::setPalette(original); });
         scheme.setColor(QPalette::Button, QColor(0x20, 0x80, 0x40));
         QApplication::setPalette(scheme);
         const QColor buttonFace = QApplication::palette().color(QPalette::Button);
@@ -168,7 +171,6 @@ private slots:
         // The frame is the one control of its kinds here; the others keep their own.
         QCOMPARE(paintedControls(), paintedBefore + QSet<QWidget*>{form.Frame1});
         QCOMPARE(form.styleSheet(), QString::fromUtf8(sheet));
-        QApplication::setPalette(original);
     }
 
     void withoutTheSkinFileNothingChanges_data() {

@@ -421,7 +421,7 @@ private slots:
         touch(sample("a.flv"));
         touch(sample("b.flv"));
         touch(sample("c.flv"));
-        RecordSampleFiles(app());
+        RecordSampleFiles(app(), [] {});
         QVERIFY(QFile::remove(sample("b.flv")));
         FileListModel& list = form_->ListView1->items();
         list.add(sample("a.flv"));

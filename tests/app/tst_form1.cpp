@@ -68,18 +68,15 @@ private slots:
         QVERIFY(form.font().bold());
     }
 
-    void geometryFollowsTheDesignInTwips() {
+    // What the user sees on a screen of 96 dots per inch, where 15 design units make a pixel.
+    void windowAndControlsHaveTheirDesignSizeInPixels() {
         ScriptedPlatform platform;
         Form1 form(platform, appFolder_.path());
-        QCOMPARE(form.size(), QSize(form.twips(8040), form.twips(5700)));
-        QCOMPARE(form.ListView1->geometry(),
-                 QRect(form.twips(120), form.twips(120), form.twips(6840), form.twips(2535)));
-        QCOMPARE(form.Text1->geometry(),
-                 QRect(form.twips(240), form.twips(300), form.twips(6630), form.twips(345)));
-        QCOMPARE(form.ProgressBar1->geometry(),
-                 QRect(form.twips(120), form.twips(5160), form.twips(7800), form.twips(405)));
-        // 15 twips make one pixel at 96 dots per inch.
-        QCOMPARE(qRound(1500.0 * 96 / 1440), 100);
+        QCOMPARE(form.logicalDpiX(), 96);
+        QCOMPARE(form.size(), QSize(536, 380));
+        QCOMPARE(form.ListView1->geometry(), QRect(8, 8, 456, 169));
+        QCOMPARE(form.Text1->geometry(), QRect(16, 20, 442, 23));
+        QCOMPARE(form.ProgressBar1->geometry(), QRect(8, 344, 520, 27));
     }
 
     void listIsFirstInTabOrder() {
@@ -105,9 +102,9 @@ private slots:
         QVERIFY(platform.messages.empty());
         QCOMPARE(form.Text1->text(), stored);
         QCOMPARE(settings::Read(QStringLiteral("Text1"), QString()), stored);
-        QCOMPARE(
-            UnscrambleText(settings::Read(QStringLiteral("Snapshot"), QString()), SampleListKey()),
-            appFolder_.path() + QDir::toNativeSeparators(QStringLiteral("/Samples/a.flv")));
+        QCOMPARE(UnscrambleText(settings::Read(QStringLiteral("Snapshot"), QString()),
+                                SampleListKey(), [] {}),
+                 appFolder_.path() + QDir::toNativeSeparators(QStringLiteral("/Samples/a.flv")));
         QCOMPARE(test::StoredSettingKeys(), (QStringList{QStringLiteral("Tessellink/Snapshot"),
                                                          QStringLiteral("Tessellink/Text1")}));
         QCOMPARE(form.windowTitle(), QStringLiteral("Tessellink"));
@@ -115,7 +112,7 @@ private slots:
         QVERIFY(!form.windowIcon().isNull());
         QCOMPARE(form.ListView1->items().headerData(0, Qt::Horizontal, Qt::DisplayRole),
                  QVariant(QStringLiteral("FLV File(s)")));
-        QCOMPARE(form.ListView1->header()->sectionSize(0), form.twips(6500));
+        QCOMPARE(form.ListView1->header()->sectionSize(0), 433); // 6500 units, rounded
         QCOMPARE(form.ListView1->items().count(), 0);
     }
 

@@ -483,6 +483,52 @@ private slots:
         QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, centreOf(form, 40));
     }
 
+    // A slow drag that leaves the list past its top or bottom edge. The rows the pointer
+    // passed over shift by one place each, as a move; the rows it never touched keep their
+    // order, whatever the pointer's height on the screen makes the list scroll.
+    void slowDragPastTheEdgeOnlyMovesTheRow_data() {
+        QTest::addColumn<bool>("downward");
+        QTest::addColumn<int>("screenY");
+        for (const bool downward : {true, false}) {
+            const char* way = downward ? "down past the bottom" : "up past the top";
+            QTest::addRow("%s, near the screen's top", way) << downward << 0;
+            QTest::addRow("%s, mid-screen", way) << downward << 335;
+            QTest::addRow("%s, near the screen's bottom", way) << downward << 1000;
+        }
+    }
+    void slowDragPastTheEdgeOnlyMovesTheRow() {
+        QFETCH(bool, downward);
+        QFETCH(int, screenY);
+        Form1& form = form_->form();
+        QStringList texts;
+        for (int i = 1; i <= 40; ++i)
+            texts.append(QStringLiteral("/v/%1.flv").arg(i, 3, 10, QLatin1Char('0')));
+        prepare(form, texts, 0);
+        FileListView* list = form.ListView1;
+        QWidget* viewport = list->viewport();
+        const int from = downward ? 1 : 40;
+        list->scrollTo(list->items().index(from - 1, 0));
+        QVERIFY(list->hitTest(QPoint(5, viewport->height() - 1)) < 40 ||
+                list->hitTest(QPoint(5, 0)) > 1); // the list must be able to scroll
+        form_->platform().cursor = QPoint(400, screenY);
+
+        const QPoint start = centreOf(form, from);
+        const int end = downward ? viewport->height() + 40 : -40;
+        QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+        for (int y = start.y(); downward ? y <= end : y >= end; y += downward ? 3 : -3)
+            QTest::mouseMove(viewport, QPoint(start.x(), y));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(start.x(), end));
+
+        const QStringList after = rows(form);
+        const QString dragged = texts[from - 1];
+        QVERIFY(after.indexOf(dragged) != from - 1);
+        QStringList others = after;
+        others.removeOne(dragged);
+        QStringList expected = texts;
+        expected.removeOne(dragged);
+        QCOMPARE(others, expected);
+    }
+
 private:
     std::unique_ptr<ShownForm> form_;
 };

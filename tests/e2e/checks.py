@@ -10,7 +10,9 @@ import json
 import os
 import re
 import shutil
+import struct
 import subprocess
+import tempfile
 from dataclasses import dataclass
 
 import flvfile
@@ -106,25 +108,50 @@ def _ffmpeg_messages(path, *output):
     return result.returncode, lines
 
 
-def decode_errors(path):
-    """ffmpeg's complaints while decoding every frame of the file.
+def _decode_problems(out, inputs, portions):
+    """ffmpeg's complaints while decoding every frame, input by input: each input's part of the
+    output, cut out into a file of its own, may draw no message that the input itself does not.
 
-    ffmpeg's H.264 parser keeps the first sequence header and so misreads slices after a new one
-    at a join, though the decoder takes the new one; what it reports on a mere stream copy is
-    that limit of ffmpeg's, not a fault of the file, and is left out.
+    Decoded whole, the output would also draw the complaints of ffmpeg's H.264 parser, which keeps
+    the first sequence header it meets and misreads the slices after a new one at a join. A part
+    holds one input's packets and the tags written just before them, so a sequence header written
+    at the join is in it; where none was written, the one in force there is put first, so that
+    each part has the one sequence header per stream that its input has.
     """
-    code, decoded = _ffmpeg_messages(path)
-    if decoded:
-        decoded -= _ffmpeg_messages(path, "-c", "copy")[1]
-    problems = [f"ffmpeg decode: {line}" for line in sorted(decoded)]
-    if code != 0:
-        problems.append(f"ffmpeg decode exited with {code}")
+    with open(out, "rb") as f:
+        data = f.read()
+    header = data[: struct.unpack(">I", data[5:9])[0]] + bytes(4)  # no tag before the first
+    tags = flvfile.read(out).tags
+    offsets = [tag.offset for tag in tags] + [len(data)]
+    following = dict(zip(offsets, offsets[1:]))
+    last_packets = [max(p.pos for _, mine in portion.values() for p in mine)
+                    for portion in portions]
+    bounds = [offsets[0]] + [following[pos] for pos in last_packets[:-1]] + [len(data)]
+    problems = []
+    with tempfile.TemporaryDirectory() as folder:
+        for index, path in enumerate(inputs):
+            start, end = bounds[index], bounds[index + 1]
+            in_force = {t.kind: t for t in tags if t.offset < start and t.is_sequence_header()}
+            own = {t.kind for t in tags if start <= t.offset < end and t.is_sequence_header()}
+            carried = b"".join(data[t.offset : following[t.offset]]
+                               for kind, t in sorted(in_force.items()) if kind not in own)
+            part = os.path.join(folder, f"part{index}.flv")
+            with open(part, "wb") as f:
+                f.write(header + carried + data[start:end])
+            code, messages = _ffmpeg_messages(part)
+            own_code, own_messages = _ffmpeg_messages(path)
+            name = f"{os.path.basename(path)} (input {index + 1})"
+            problems += [f"ffmpeg decode of {name}: {line}"
+                         for line in sorted(messages - own_messages)]
+            if code != 0 and own_code == 0:
+                problems.append(f"ffmpeg decode of {name} exited with {code}")
     return problems
 
 
 def _packet_problems(out, inputs):
     """Every input packet present, unchanged and in order, and decode times monotonic; then
-    where each input landed (see _placement_problems)."""
+    where each input landed (see _placement_problems) and how it decodes there (see
+    _decode_problems)."""
     got = probe(out)
     expected = [complete_packets(path) for path in inputs]
     kinds = sorted({kind for p in expected for kind in p.packets})
@@ -157,7 +184,8 @@ def _packet_problems(out, inputs):
                                     f"the output (input {a}, output {b})")
                     break
         portions.append(portion)
-    return problems + _placement_problems(inputs, expected, portions)
+    return problems + _placement_problems(inputs, expected, portions) + \
+        _decode_problems(out, inputs, portions)
 
 
 @dataclass
@@ -300,7 +328,9 @@ def seek_problems(path, points=5, frames=5):
     """What a player shows after seeking to keyframe index entries (up to `points` of them,
     spread over the file): it has read the file up to its first picture, so it knows the first
     configuration, then reads on from the entry. ffmpeg decodes a few frames of each such file;
-    its complaints are the problems (less those of its parser, as in decode_errors)."""
+    its complaints are the problems, less those that a stream copy draws too: the file holds two
+    configurations, and ffmpeg's H.264 parser keeps the first sequence header it meets and
+    misreads the slices after another."""
     flv = flvfile.read(path)
     with open(path, "rb") as f:
         data = f.read()
@@ -349,7 +379,7 @@ def flvmeta_warnings(path):
 
 def verify_join(out, inputs):
     """All the ways out can fail to be the lossless join of inputs, in order; empty when none."""
-    problems = flvmeta_errors(out) + decode_errors(out)
+    problems = flvmeta_errors(out)
     try:
         problems += _packet_problems(out, inputs)
         problems += _structure_problems(out, sorted(probe(out).packets))

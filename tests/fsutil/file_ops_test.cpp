@@ -2,12 +2,11 @@
 #include "fsutil/file_ops.h"
 #include "fsutil/path.h"
 #include "temp_folder.h"
+#include "tests/support/without_root_rights.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMetaObject>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -17,7 +16,6 @@
 #if defined(Q_OS_UNIX)
 #include <csignal>
 #include <sys/resource.h>
-#include <unistd.h>
 #endif
 
 namespace tl {
@@ -25,13 +23,8 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-bool RunningAsRoot() {
-#if defined(Q_OS_UNIX)
-    return ::geteuid() == 0;
-#else
-    return false;
-#endif
-}
+// These tests run without an event loop: nothing needs to happen during a yield.
+const Yield kNoTurn = [] {};
 
 using RemoveFileTests = test::TempFolder;
 
@@ -39,35 +32,26 @@ TEST_F(RemoveFileTests, DeletesFilesReadOnlyOrNot) {
     Write(Path(u"plain.flv"_s), "p");
     Write(Path(u"readonly.flv"_s), "r");
     ASSERT_TRUE(QFile::setPermissions(Path(u"readonly.flv"_s), QFile::ReadOwner));
-    RemoveFile(Path(u"plain.flv"_s));
-    RemoveFile(Path(u"readonly.flv"_s));
+    RemoveFile(Path(u"plain.flv"_s), kNoTurn);
+    RemoveFile(Path(u"readonly.flv"_s), kNoTurn);
     EXPECT_EQ(Entries(), QStringList());
 }
 
 TEST_F(RemoveFileTests, LeavesMissingFilesAndFoldersAlone) {
     MakeFolder(u"sub"_s);
     const QFile::Permissions folderPermissions = QFileInfo(Path(u"sub"_s)).permissions();
-    RemoveFile(Path(u"missing.flv"_s));
-    RemoveFile(Path(u"sub"_s));
+    RemoveFile(Path(u"missing.flv"_s), kNoTurn);
+    RemoveFile(Path(u"sub"_s), kNoTurn);
     EXPECT_EQ(Entries(), QStringList{u"sub"_s});
     EXPECT_EQ(QFileInfo(Path(u"sub"_s)).permissions(), folderPermissions);
 }
 
-TEST_F(RemoveFileTests, LetsPendingEventsRunBeforeDeleting) {
+TEST_F(RemoveFileTests, YieldsOnceBeforeDeleting) {
     const QString path = Path(u"a.flv"_s);
     Write(path, "a");
-    bool ran = false;
-    bool existedWhenRun = false;
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [&] {
-            ran = true;
-            existedWhenRun = FileExists(path);
-        },
-        Qt::QueuedConnection);
-    RemoveFile(path);
-    EXPECT_TRUE(ran);
-    EXPECT_TRUE(existedWhenRun);
+    std::vector<bool> existedAtYield;
+    RemoveFile(path, [&] { existedAtYield.push_back(FileExists(path)); });
+    EXPECT_EQ(existedAtYield, std::vector<bool>{true});
     EXPECT_FALSE(FileExists(path));
 }
 
@@ -92,7 +76,7 @@ const CopyDurability kDurabilities[] = {CopyDurability::OnDisk, CopyDurability::
 TEST_F(CopyFileToTests, CopiesIntoAnExistingFolder) {
     for (const CopyDurability durability : kDurabilities) {
         SCOPED_TRACE(static_cast<int>(durability));
-        RemoveFile(Destination());
+        RemoveFile(Destination(), kNoTurn);
         EXPECT_TRUE(CopyFileTo(Source(), Destination(), durability));
         EXPECT_EQ(Read(Destination()), content_);
         EXPECT_EQ(Entries(u"out"_s), QStringList{u"b.flv"_s});
@@ -122,7 +106,7 @@ TEST_F(CopyFileToTests, PermissionsAreThoseOfANewFileOrOfTheReplacedOne) {
     ASSERT_TRUE(QFile::setPermissions(kept, narrow));
     for (const CopyDurability durability : kDurabilities) {
         SCOPED_TRACE(static_cast<int>(durability));
-        RemoveFile(Destination());
+        RemoveFile(Destination(), kNoTurn);
         ASSERT_TRUE(CopyFileTo(Source(), Destination(), durability));
         EXPECT_EQ(QFileInfo(Destination()).permissions(), usual);
         ASSERT_TRUE(CopyFileTo(Source(), kept, durability));
@@ -137,14 +121,14 @@ TEST_F(CopyFileToTests, CleansDoubledSeparatorsInBothPaths) {
     const QString doubled = QString(2, kPathSeparator);
     const QString source = Path(u""_s) + kPathSeparator + u"a.flv"_s;
     const QString destination = Path(u"out"_s) + doubled + u"b.flv"_s;
-    CopyFileTo(source, destination);
+    EXPECT_TRUE(CopyFileTo(source, destination));
     EXPECT_EQ(Read(Destination()), content_);
 }
 
 TEST_F(CopyFileToTests, CopyOntoItselfKeepsTheFile) {
     for (const CopyDurability durability : kDurabilities) {
         SCOPED_TRACE(static_cast<int>(durability));
-        CopyFileTo(Source(), Source(), durability);
+        EXPECT_TRUE(CopyFileTo(Source(), Source(), durability));
         EXPECT_EQ(Read(Source()), content_);
         EXPECT_EQ(Entries(), (QStringList{u"a.flv"_s, u"out"_s}));
     }
@@ -217,13 +201,25 @@ TEST_F(CopyFileToTests, FailedWriteKeepsTheOldDestinationAndLeavesNothingBehind)
 }
 #endif
 
+// Only the read-only flag may stop the copy: the folders are open to everybody, so a copy that
+// ignored the flag would replace the file by renaming over it. Root would write the file anyway,
+// so the copy runs as an ordinary user.
 TEST_F(CopyFileToTests, ReadOnlyDestinationStays) {
-    if (RunningAsRoot())
-        GTEST_SKIP() << "root may write any file: a read-only flag cannot stop it";
+    const QFile::Permissions everybody = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                         QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                         QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(Path(u""_s), everybody));
+    ASSERT_TRUE(QFile::setPermissions(Path(u"out"_s), everybody));
+    ASSERT_TRUE(QFile::setPermissions(Source(), QFile::ReadOwner | QFile::ReadOther));
     Write(Destination(), "old");
-    ASSERT_TRUE(QFile::setPermissions(Destination(), QFile::ReadOwner));
-    for (const CopyDurability durability : kDurabilities)
-        EXPECT_FALSE(CopyFileTo(Source(), Destination(), durability));
+    ASSERT_TRUE(QFile::setPermissions(Destination(), QFile::ReadOwner | QFile::ReadOther));
+    std::vector<bool> copied;
+    {
+        test::WithoutRootRights nobody;
+        for (const CopyDurability durability : kDurabilities)
+            copied.push_back(CopyFileTo(Source(), Destination(), durability));
+    }
+    EXPECT_EQ(copied, (std::vector<bool>{false, false}));
     EXPECT_EQ(Read(Destination()), "old");
     EXPECT_EQ(Entries(u"out"_s), QStringList{u"b.flv"_s});
 }
@@ -242,7 +238,7 @@ TEST_F(CopyFileToTests, OddCharactersInNamesAreKept) {
         const QString source = Path(name);
         const QString destination = Path(u"-odd 'folder' ü"_s) + kPathSeparator + name;
         Write(source, name.toUtf8());
-        CopyFileTo(source, destination);
+        EXPECT_TRUE(CopyFileTo(source, destination));
         EXPECT_EQ(Read(destination), name.toUtf8());
     }
     EXPECT_EQ(Entries(u"-odd 'folder' ü"_s).size(), names.size());

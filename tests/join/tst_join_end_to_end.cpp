@@ -11,6 +11,8 @@
 // is kept for a test on the build machine's side to judge.
 #include "app/form1.h"
 #include "join/process_launcher.h"
+#include "platform/program_run.h"
+#include "platform/shell_execute.h"
 #include "tests/support/scripted_platform.h"
 #include "tests/support/settings_store.h"
 #include "tests/support/without_root_rights.h"
@@ -259,6 +261,11 @@ private slots:
         QTemporaryDir output;
         makeApplicationFolder(app);
         test::ScriptedPlatform platform;
+        // The list check would refuse these lists before the merge script runs: it answers
+        // nothing here, so that the script's own words are what the window shows.
+        platform.onRunProgram = [](const test::ScriptedPlatform::ProgramRun&) {
+            return ProgramOutput{};
+        };
         Form1 form(platform, QDir::toNativeSeparators(app.path()));
         form.Text1->setText(QDir::toNativeSeparators(output.path()));
         form.ListView1->items().add(rows);
@@ -384,6 +391,60 @@ private slots:
                  QStringList{QStringLiteral("temp.flv")});
         QVERIFY(QFile::setPermissions(app.path(), open)); // lets the folder be removed
 #endif
+    }
+
+    // The joiner's check refuses a list it cannot join before anything is copied, naming the
+    // row and the reason; the rows it got through tell their codecs, size and duration.
+    void aListTheJoinerCannotJoinIsRefusedBeforeCopying_data() {
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("refusal"); // %1: the second row's path
+        QTest::newRow("other codecs")
+            << QStringLiteral("flv1_mp3_a.flv")
+            << QStringLiteral("Cannot join row 2, \"%1\".\r\rCannot join \"avc_aac_a.flv\" and "
+                              "\"flv1_mp3_a.flv\": the audio codec differs (AAC (mp4a) in "
+                              "\"avc_aac_a.flv\", MP3 (.mp3) in \"flv1_mp3_a.flv\"), and the video "
+                              "codec differs (H.264 (avc1) in \"avc_aac_a.flv\", Sorenson H.263 in "
+                              "\"flv1_mp3_a.flv\").\r\rNothing was copied.");
+        QTest::newRow("not FLV") << QStringLiteral("not_flv.flv")
+                                 << QStringLiteral("Cannot join row 2, \"%1\".\r\r\"not_flv.flv\" "
+                                                   "is not an FLV file.\r\rNothing was copied.");
+    }
+    void aListTheJoinerCannotJoinIsRefusedBeforeCopying() {
+        QFETCH(QString, second);
+        QFETCH(QString, refusal);
+        const QDir fixtures(qEnvironmentVariable("TESSELLINK_FIXTURES"));
+        QVERIFY2(fixtures.exists(QStringLiteral("avc_aac_a.flv")), "TESSELLINK_FIXTURES");
+        const QDir built(BuiltApplicationFolder());
+        QTemporaryDir app;
+        QTemporaryDir output;
+        const QString script = QLatin1String("Merge") + QLatin1String(kScriptSuffix);
+        const QString joiner = QLatin1String("tessellink-join") + QLatin1String(kProgramSuffix);
+        for (const QString& name : {script, joiner})
+            QVERIFY(QFile::copy(built.filePath(name), app.filePath(name)));
+        const QStringList rows = {fixtures.filePath(QStringLiteral("avc_aac_a.flv")),
+                                  fixtures.filePath(second),
+                                  fixtures.filePath(QStringLiteral("avc_aac_b.flv"))};
+
+        test::ScriptedPlatform platform;
+        Form1 form(platform, QDir::toNativeSeparators(app.path()));
+        form.Text1->setText(QDir::toNativeSeparators(output.path()));
+        form.ListView1->items().add(rows);
+        form.PushButton2->click();
+
+        QCOMPARE(platform.messageTexts(), QStringList{refusal.arg(rows[1])});
+        QCOMPARE(QDir(app.path()).entryList(QDir::Files, QDir::Name),
+                 (QStringList{script, joiner}));
+        QCOMPARE(QDir(output.path()).entryList(QDir::Files), QStringList());
+        const auto tooltip = [&](int row) {
+            return form.ListView1->items()
+                .data(form.ListView1->items().index(row, 0), Qt::ToolTipRole)
+                .toString();
+        };
+        QCOMPARE(tooltip(0),
+                 rows[0] + QStringLiteral("\nvideo H.264 (avc1) 160x120, audio AAC (mp4a), "
+                                          "0:00:01.101"));
+        QCOMPARE(tooltip(1), rows[1]);
+        QCOMPARE(tooltip(2), rows[2]);
     }
 };
 

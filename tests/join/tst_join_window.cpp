@@ -3,6 +3,7 @@
 // when a file it needs never arrives.
 #include "app/form1.h"
 #include "fsutil/path.h"
+#include "platform/program_run.h"
 #include "platform/shell_execute.h"
 #include "shell/application_title.h"
 #include "shell/settings.h"
@@ -169,6 +170,7 @@ private slots:
         form_->PushButton2->click();
 
         QCOMPARE(platform_->messageTexts(), QStringList{kDone});
+        QVERIFY2(platform_->programRuns.empty(), "no joiner here, so nothing is checked");
         QCOMPARE(platform_->messages.front().caption, ApplicationTitle());
         QCOMPARE(platform_->messages.front().style, MessageStyle::Ok);
         QCOMPARE(readFile(joined()), QByteArray("P1Q22R333"));
@@ -197,6 +199,98 @@ private slots:
         QCOMPARE(platform_->messageTexts(), (QStringList{kDone, kDone}));
         QCOMPARE(readFile(joined()), QByteArray("R333P1"));
         QCOMPARE(scriptRuns(), 3);
+    }
+
+    // With the joiner beside the program its check runs before anything is copied. Only an
+    // answer that names a row it cannot join stops the run; any other answer leaves the run as
+    // it is without the joiner. Rows the check got through show its details in their tooltips.
+    void checkRunsBeforeAnythingIsCopied_data() {
+        QTest::addColumn<bool>("ended");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("out");
+        QTest::addColumn<QByteArray>("err");
+        QTest::addColumn<QString>("refusal"); // empty: the run ends in "Done."
+        QTest::addColumn<QStringList>("details");
+        const QByteArray lines = "'p': video A\n'q ü': video B\n'r': video C\n";
+        QTest::newRow("all rows can be joined")
+            << true << 0 << lines << QByteArray("tessellink-join: warning: cut\n") << QString()
+            << QStringList{"video A", "video B", "video C"};
+        QTest::newRow("row 2 refused")
+            << true << 1 << QByteArray("'p': video A\n")
+            << QByteArray("tessellink-join: warning: cut\ntessellink-join: input 2 cannot be "
+                          "joined: cannot join 'p' and 'q': the video codec differs (X in 'p', "
+                          "Y in 'q'); use --force to join them anyway\n")
+            << QStringLiteral("Cannot join row 2, \"%2\".\r\rCannot join 'p' and 'q': the "
+                              "video codec differs (X in 'p', Y in 'q').\r\rNothing was copied.")
+            << QStringList{"video A", "", ""};
+        QTest::newRow("row 1 refused")
+            << true << 1 << QByteArray()
+            << QByteArray("tessellink-join: input 1 cannot be joined: '%1' is not an FLV file\n")
+            << QStringLiteral("Cannot join row 1, \"%1\".\r\r\"p.flv\" is not an FLV "
+                              "file.\r\rNothing was copied.")
+            << QStringList{"", "", ""};
+        QTest::newRow("a joiner without the check")
+            << true << 2 << QByteArray()
+            << QByteArray("tessellink-join: The following argument was not expected: --check\n")
+            << QString() << QStringList{"", "", ""};
+        QTest::newRow("the check did not end")
+            << false << 0 << QByteArray() << QByteArray() << QString() << QStringList{"", "", ""};
+        QTest::newRow("a refusal without its reason")
+            << true << 1 << QByteArray("'p': video A\n") << QByteArray("out of memory\n")
+            << QString() << QStringList{"", "", ""};
+        QTest::newRow("a refusal of a row not listed")
+            << true << 1 << lines
+            << QByteArray("tessellink-join: input 4 cannot be joined: 'x' is not an FLV file\n")
+            << QString() << QStringList{"", "", ""};
+        QTest::newRow("a line missing") << true << 0 << QByteArray("'p': video A\n") << QByteArray()
+                                        << QString() << QStringList{"", "", ""};
+    }
+    void checkRunsBeforeAnythingIsCopied() {
+        QFETCH(bool, ended);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, out);
+        QFETCH(QByteArray, err);
+        QFETCH(QString, refusal);
+        QFETCH(QStringList, details);
+        const QString joiner =
+            appFile(QStringLiteral("tessellink-join") + QLatin1String(kProgramSuffix));
+        writeFile(joiner, {});
+        const QStringList rows = {input(QStringLiteral("p.flv"), "P1"),
+                                  input(QStringLiteral("q ü.flv"), "Q22"),
+                                  input(QStringLiteral("r.flv"), "R333")};
+        list(rows);
+        const QStringList before = appEntries();
+        // %1 and %2 stand for the paths of rows 1 and 2.
+        const auto withRows = [&](QString text) {
+            return text.replace("%1", rows[0]).replace("%2", rows[1]);
+        };
+        err = withRows(QString::fromUtf8(err)).toUtf8();
+        refusal = withRows(refusal);
+        platform_->onRunProgram = [&](const ScriptedPlatform::ProgramRun&) {
+            return ProgramOutput{ended, exitCode, out, err};
+        };
+        form_->PushButton2->click();
+
+        QCOMPARE(platform_->programRuns.size(), 1u);
+        QCOMPARE(QDir::toNativeSeparators(platform_->programRuns[0].program),
+                 QDir::toNativeSeparators(joiner));
+        QCOMPARE(platform_->programRuns[0].arguments, QStringList{"--check"} + rows);
+        if (refusal.isEmpty()) {
+            QCOMPARE(platform_->messageTexts(), QStringList{kDone});
+            QCOMPARE(readFile(joined()), QByteArray("P1Q22R333"));
+        } else {
+            QCOMPARE(platform_->messageTexts(), QStringList{refusal});
+            QCOMPARE(scriptRuns(), 0);
+            QCOMPARE(appEntries(), before);
+            QVERIFY(!QFile::exists(joined()));
+        }
+        verifyIdle();
+        for (int i = 0; i < rows.size(); ++i) {
+            const QString expected = details[i].isEmpty() ? rows[i] : rows[i] + '\n' + details[i];
+            QCOMPARE(form_->ListView1->items().data(form_->ListView1->items().index(i, 0),
+                                                    Qt::ToolTipRole),
+                     QVariant(expected));
+        }
     }
 
     void sameFileTwiceIsJoinedWithItself() {

@@ -1,7 +1,8 @@
 // Starting a script through the shell and waiting for it: exit status, error output, working
-// folder, window styles, the failure table and what a failed launch returns.
+// folder, window styles and what a failed launch returns.
 #include "join/process_launcher.h"
 #include "platform/shell_execute.h"
+#include "tests/support/without_root_rights.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -285,6 +286,12 @@ private slots:
         QTest::newRow("file of no known kind")
             << "notes.txt"
             << "" << -2147220425 << "No application is associated with this file type." << INT_MIN;
+        QTest::newRow("program that cannot run")
+            << "broken"
+            << "" << -2147220445 << "The executable file is invalid or corrupt" << INT_MIN;
+        QTest::newRow("script we may not read")
+            << "secret.sh"
+            << "" << 75 << "Path/file access error" << -2147221429;
     }
     void failedLaunchReturnsItsError() {
         QFETCH(QString, name);
@@ -294,9 +301,25 @@ private slots:
         QFETCH(int, status);
         script(Script("present"), kSucceeds);
         script(QStringLiteral("notes.txt"), "text\n");
+        script(QStringLiteral("broken"), "\x7f"
+                                         "ELF, but no program\n");
+        QVERIFY(QFile::setPermissions(folder_.filePath(QStringLiteral("broken")),
+                                      QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
+                                          QFile::ExeOther));
+        script(QStringLiteral("secret.sh"), "exit 0\n");
+        QVERIFY(QFile::setPermissions(folder_.filePath(QStringLiteral("secret.sh")),
+                                      QFile::ReadOwner | QFile::WriteOwner));
+        QVERIFY(QFile::setPermissions(folder_.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                          QFile::ExeOwner | QFile::ReadOther |
+                                                          QFile::ExeOther));
         int style = kHiddenWindow;
         const QString folder = workingFolder.isEmpty() ? path(QString()) : path(workingFolder);
-        const RunResult result = RunAndWait(path(name), style, folder);
+        RunResult result;
+        {
+            // Root may read any file, so the launch runs as an ordinary user.
+            test::WithoutRootRights nobody;
+            result = RunAndWait(path(name), style, folder);
+        }
         QCOMPARE(result.status, status);
         QVERIFY(result.launchError);
         QCOMPARE(result.launchError->number(), number);
@@ -313,43 +336,6 @@ private slots:
             QCOMPARE(error.number(), 53);
             QCOMPARE(error.description(), QStringLiteral("File not found"));
         }
-    }
-
-    void failureTable_data() {
-        QTest::addColumn<int>("code");
-        QTest::addColumn<int>("number");
-        QTest::addColumn<QString>("description");
-        QTest::newRow("0") << 0 << 7 << "Out of memory";
-        QTest::newRow("5") << 5 << 75 << "Path/file access error";
-        QTest::newRow("8") << 8 << 7 << "Out of memory";
-        QTest::newRow("11") << 11 << -2147220445 << "The executable file is invalid or corrupt";
-        QTest::newRow("26") << 26 << 75 << "A sharing violation occurred.";
-        QTest::newRow("27") << 27 << -2147220429
-                            << "This file type does not have a valid file association.";
-        QTest::newRow("28") << 28 << 286
-                            << "The file could not be opened due to time out. Please try again "
-                               "in a moment.";
-        QTest::newRow("29") << 29 << 285
-                            << "The file could not be opened because the DDE transaction "
-                               "failed. Please try again in a moment.";
-        QTest::newRow("30") << 30 << 285
-                            << "The file could not be opened because the target application "
-                               "is busy. Please try again in a moment.";
-        QTest::newRow("32") << 32 << 48 << "The specified dynamic-link library was not found.";
-        QTest::newRow("1") << 1 << -2147220455
-                           << "An error occurred occurred whilst trying to open or print the "
-                              "selected file.";
-        QTest::newRow("25") << 25 << -2147220431
-                            << "An error occurred occurred whilst trying to open or print the "
-                               "selected file.";
-    }
-    void failureTable() {
-        QFETCH(int, code);
-        QFETCH(int, number);
-        QFETCH(QString, description);
-        const ShellError error = ShellFailure(code);
-        QCOMPARE(error.number(), number);
-        QCOMPARE(error.description(), description);
     }
 };
 

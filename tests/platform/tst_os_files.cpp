@@ -158,7 +158,6 @@ private slots:
         QCOMPARE(FileAttributes(path(".dotfile")), 0);
         QVERIFY(QFile::setPermissions(path("file"), QFile::ReadOwner));
         QCOMPARE(FileAttributes(path("file")), attr::kReadOnly);
-        QVERIFY(!kHasWindowsAttributes);
 
         try {
             FileAttributes(path("missing"));

@@ -6,6 +6,17 @@
 
 using namespace tl;
 
+namespace {
+const QString kKey = QStringLiteral("velvetox");
+const Yield kNoTurn = [] {};
+QString scramble(const QString& text) {
+    return ScrambleText(text, kKey, kNoTurn);
+}
+QString unscramble(const QString& text) {
+    return UnscrambleText(text, kKey, kNoTurn);
+}
+} // namespace
+
 class SampleListTest : public QObject {
     Q_OBJECT
 private slots:
@@ -13,37 +24,44 @@ private slots:
         QString text;
         for (int code = 1; code <= 255; ++code)
             text += QChar(code);
-        const QString key = QStringLiteral("velvetox");
-        const QString scrambled = ScrambleText(text, key);
+        const QString scrambled = scramble(text);
         QVERIFY(scrambled != text);
-        QCOMPARE(UnscrambleText(scrambled, key), text);
+        QCOMPARE(unscramble(scrambled), text);
     }
 
     void sumOf256BecomesOne() {
         // U+00DB is the bytes 195, 155 in UTF-8. 195 + 'v' (118) = 313 wraps to 58, and
         // 155 + 'e' (101) = 256 wraps to 1, not 0.
         const QString text(QChar(0xDB));
-        const QString scrambled = ScrambleText(text, QStringLiteral("velvetox"));
+        const QString scrambled = scramble(text);
         QCOMPARE(scrambled, QString(QChar(58)) + QChar(1));
-        QCOMPARE(UnscrambleText(scrambled, QStringLiteral("velvetox")), text);
+        QCOMPARE(unscramble(scrambled), text);
     }
 
     void asciiKeepsItsLength() {
         const QString text = QStringLiteral("/opt/Samples/a.flv");
-        QCOMPARE(ScrambleText(text, QStringLiteral("velvetox")).size(), text.size());
+        QCOMPARE(scramble(text).size(), text.size());
     }
 
     void keyRepeatsOverLongTexts() {
         const QString text = QStringLiteral("/opt/tessellink/Samples/a.flv|/opt/b.flv");
-        QCOMPARE(ScrambleText(text, QStringLiteral("velvetox"))[8],
-                 ScrambleText(text.mid(8), QStringLiteral("velvetox"))[0]);
+        QCOMPARE(scramble(text)[8], scramble(text.mid(8))[0]);
     }
 
     void nonAsciiPathsRoundTrip() {
         const QString text = QStringLiteral("/home/zoë/Vidéos/日本.flv");
-        QCOMPARE(UnscrambleText(ScrambleText(text, QStringLiteral("velvetox")),
-                                QStringLiteral("velvetox")),
-                 text);
+        QCOMPARE(unscramble(scramble(text)), text);
+    }
+
+    // The window stays responsive while a long sample list is scrambled: one turn per byte.
+    void yieldsBeforeEveryByte() {
+        const QString text = QStringLiteral("/zoë/a.flv"); // "ë" is two bytes in UTF-8
+        int turns = 0;
+        const QString scrambled = ScrambleText(text, kKey, [&] { ++turns; });
+        QCOMPARE(turns, 11);
+        turns = 0;
+        UnscrambleText(scrambled, kKey, [&] { ++turns; });
+        QCOMPARE(turns, 11);
     }
 };
 

@@ -1,5 +1,7 @@
 #include "tests/support/scripted_platform.h"
 
+#include <QCoreApplication>
+
 namespace tl::test {
 
 namespace {
@@ -52,6 +54,18 @@ QStringList ScriptedPlatform::messageTexts() const {
     for (const Message& message : messages)
         texts.append(message.text);
     return texts;
+}
+
+ProgramOutput ScriptedPlatform::runProgram(const QString& program, const QStringList& arguments,
+                                           int timeoutMs) {
+    programRuns.push_back({program, arguments});
+    if (onRunProgram)
+        return onRunProgram(programRuns.back());
+    return RunProgram(program, arguments, timeoutMs);
+}
+
+void ScriptedPlatform::yieldToEventLoop() {
+    QCoreApplication::processEvents();
 }
 
 } // namespace tl::test

@@ -20,9 +20,9 @@ WithoutRootRights::WithoutRootRights() {
     if (::geteuid() != 0)
         return;
     // The group first: once the user is not root, it may not change its group any more. The
-    // real ids change too, so programs the test starts run as that user as well: a shell
-    // whose real and effective ids differ takes the real one, root, back. The saved ids stay
-    // root, which lets the destructor return.
+    // real ids change too: access(), and with it QFileInfo::isWritable(), asks about the real
+    // user, and a shell whose real and effective ids differ takes the real one, root, back.
+    // The saved ids stay root, which lets the destructor return.
     if (::setresgid(kNogroup, kNogroup, 0) != 0 || ::setresuid(kNobody, kNobody, 0) != 0)
         std::abort(); // a test that went on as root would pass for the wrong reason
     dropped_ = true;

@@ -1,6 +1,7 @@
 // One fuzz entry point for the whole library: the bytes are an FLV file that is read tag by tag,
-// joined with itself, and appended to the result. Any exception but Error, any crash and any
-// sanitizer report is a bug.
+// joined with itself, and appended to the result. The input may be refused with Error; any other
+// exception, any crash and any sanitizer report is a bug, and so is a written output that does
+// not read back cleanly: without a warning and to its end.
 
 #include "flv/amf0.h"
 #include "flv/append.h"
@@ -10,9 +11,12 @@
 #include "flv/video.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -33,10 +37,10 @@ struct Scratch {
     fs::path dir;
 };
 
-void readEveryTag(const fs::path& path) {
+void readEveryTag(const fs::path& path, const WarningSink& warn) {
     // A tiny window makes bodies arrive in many pieces, the path big tags take.
     InputFile file(path, 64);
-    TagReader reader(file, [](const std::string&) {});
+    TagReader reader(file, warn);
     Tag tag;
     Bytes body;
     while (reader.next(tag)) {
@@ -54,6 +58,20 @@ void readEveryTag(const fs::path& path) {
     }
 }
 
+[[noreturn]] void wrongResult(const char* step, const std::string& what) {
+    std::fprintf(stderr, "%s wrote an output that does not read back: %s\n", step, what.c_str());
+    std::abort();
+}
+
+// What the library wrote must be a clean FLV file, however damaged its input was.
+void readBackCleanly(const char* step, const fs::path& path) {
+    try {
+        readEveryTag(path, [step](const std::string& warning) { wrongResult(step, warning); });
+    } catch (const Error& error) {
+        wrongResult(step, error.what());
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -63,19 +81,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ofstream(input, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     try {
-        readEveryTag(input);
+        readEveryTag(input, [](const std::string&) {});
     } catch (const Error&) {
     }
     try {
         JoinOptions options;
         options.reservedRoom = 64;
         join({input, input}, output, options);
+    } catch (const Error&) {
+        return 0; // refused, which an input may be; a refused join leaves no output
+    }
+    readBackCleanly("join", output);
+    try {
         AppendOptions small;
         small.minimumRoom = 64;
         append(output, {input}, small);
-        readEveryTag(output);
     } catch (const Error&) {
     }
+    // Appended or refused, the file must be whole: a refused append puts the target back.
+    readBackCleanly("append", output);
     std::error_code ignored;
     fs::remove(output, ignored);
     return 0;

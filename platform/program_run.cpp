@@ -1,0 +1,40 @@
+#include "platform/program_run.h"
+
+#include "platform/shell_execute_os.h"
+
+#include <QEventLoop>
+#include <QProcess>
+#include <QTimer>
+
+namespace tl {
+
+ProgramOutput RunProgram(const QString& program, const QStringList& arguments, int timeoutMs) {
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setProgram(program);
+    process.setArguments(arguments);
+    shell::SetWindow(process, 0); // a console program runs without a console window
+
+    QEventLoop loop;
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    process.start();
+    if (process.state() != QProcess::NotRunning)
+        loop.exec();
+
+    ProgramOutput output;
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(-1);
+        return output;
+    }
+    output.ended =
+        process.error() == QProcess::UnknownError && process.exitStatus() == QProcess::NormalExit;
+    output.exitCode = process.exitCode();
+    output.standardOutput = process.readAllStandardOutput();
+    output.errorOutput = process.readAllStandardError();
+    return output;
+}
+
+} // namespace tl
