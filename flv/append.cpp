@@ -67,6 +67,15 @@ std::optional<OutputState> ownState(InputFile& file, Bytes& metadata) {
     return resumeFromMetadata(metadata);
 }
 
+// Where the last completed append left the file, when a later one died and left bytes past
+// that point; empty for a file we did not write for appending or that holds no such bytes.
+std::optional<std::uint64_t> interruptedAppendEnd(InputFile& file) {
+    Bytes metadata;
+    if (auto state = ownState(file, metadata); state && state->position < file.size())
+        return state->position;
+    return std::nullopt;
+}
+
 // Picks up the state we stored in the target; empty when the target has to be rewritten first.
 std::optional<Resumed> resume(const std::filesystem::path& target) {
     InputFile file(target, SpliceOptions::kScanWindow);
@@ -117,10 +126,8 @@ void undoInterruptedAppend(const std::filesystem::path& target, const WarningSin
     {
         InputFile file(target, SpliceOptions::kScanWindow);
         record = UndoRecord::find(file);
-        Bytes metadata;
-        if (auto state = record ? std::nullopt : ownState(file, metadata);
-            state && state->position < file.size())
-            committedEnd = state->position;
+        if (!record)
+            committedEnd = interruptedAppendEnd(file);
     }
     if (record)
         record->restore(target);
@@ -198,6 +205,14 @@ void appendInPlace(const std::filesystem::path& target,
 }
 
 } // namespace
+
+void readAsCommitted(InputFile& file, const WarningSink& warn) {
+    if (const auto end = interruptedAppendEnd(file)) {
+        file.endAt(*end);
+        warn(quoted(file.path()) + " holds an interrupted append past byte " +
+             std::to_string(*end) + "; it is read as it was before");
+    }
+}
 
 AppendResult append(const std::filesystem::path& target,
                     const std::vector<std::filesystem::path>& inputs,

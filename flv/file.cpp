@@ -442,6 +442,11 @@ InputFile::InputFile(std::filesystem::path path, std::size_t window)
                     ": not a regular file but a system file whose size is not known");
 }
 
+void InputFile::endAt(std::uint64_t end) {
+    size_ = std::min(size_, end);
+    current_.len = ahead_.len = 0; // they may hold bytes past the new end
+}
+
 void InputFile::fail(const std::string& reason) const {
     failReading(path_, reason);
 }

@@ -53,6 +53,8 @@ public:
     const std::filesystem::path& path() const { return path_; }
     std::uint64_t size() const { return size_; }
     std::size_t window() const { return window_; }
+    // Reads the file from here on as if it ended at `end` (when that is sooner).
+    void endAt(std::uint64_t end);
 
     // The bytes [pos, pos + len); the range must lie in the file. The pointer stays valid until
     // the next view.

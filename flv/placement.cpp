@@ -1,5 +1,6 @@
 #include "flv/placement.h"
 
+#include "flv/append.h"
 #include "flv/audio.h"
 #include "flv/reader.h"
 #include "flv/splicer.h"
@@ -36,6 +37,7 @@ bool isTail(const std::optional<OngoingStream>& ongoing, std::int64_t time) {
 InputStart probeStart(const std::filesystem::path& path, std::uint64_t from,
                       const Ongoing& ongoing) {
     InputFile file(path, SpliceOptions::kScanWindow);
+    readAsCommitted(file, [](const std::string&) {});
     TagReader reader(file, [](const std::string&) {});
     if (from != 0)
         reader.seek(from);

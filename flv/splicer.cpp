@@ -1,5 +1,6 @@
 #include "flv/splicer.h"
 
+#include "flv/append.h"
 #include "flv/audio.h"
 #include "flv/picture_size.h"
 #include "flv/video.h"
@@ -68,6 +69,7 @@ Splicer::Splicer(OutputState& state, SpliceOptions options)
 
 void Splicer::add(const std::filesystem::path& input, bool last, TagSink* sink) {
     InputFile file(input, SpliceOptions::kScanWindow);
+    readAsCommitted(file, options_.warn);
     TagReader reader(file, options_.warn);
     const InputStart start = probeStart(input);
     if (!start.earliest) {

@@ -234,7 +234,52 @@ void PrintTo(const KillPoint& p, std::ostream* out) {
     *out << (p.step ? p.step : "copying") << (p.roomReserved ? ", in place" : ", rewrite");
 }
 
-class KilledAppend : public Append, public testing::WithParamInterface<KillPoint> {};
+class KilledAppend : public Append, public testing::WithParamInterface<KillPoint> {
+protected:
+    // Kills an append of `big` to the target at the step under test, once `before` holds the
+    // target as it was and `after` as the call would have left it.
+    void killAppend() {
+        // Appended twice in one call: the first copy reaches the file when the second begins,
+        // before the halfway point.
+        big = save("big.flv", FlvBuilder().avcConfig(0).avStream(0, 20000, 40, 25, 0));
+        std::filesystem::copy_file(save("a.flv", avInput(0, 1, true)), run);
+        if (GetParam().roomReserved) {
+            ASSERT_EQ(grow(big), AppendResult::Rewritten);
+        }
+        before = readFile(run);
+        std::filesystem::copy_file(run, dir / "expected.flv");
+        AppendOptions plain;
+        append(dir / "expected.flv", {big, big}, plain);
+        after = readFile(dir / "expected.flv");
+        std::filesystem::remove(dir / "expected.flv");
+
+        StoppedChild child([&] {
+            AppendOptions options;
+            const char* step = GetParam().step;
+            options.checkpoint = [step](std::string_view reached) {
+                if (step && reached == step)
+                    stopHere();
+            };
+            options.progress = [step, stopped = false](double done) mutable {
+                if (!step && done > 0.5 && !std::exchange(stopped, true))
+                    stopHere();
+            };
+            append(run, {big, big}, options);
+        });
+        ASSERT_TRUE(child.stopped());
+        child.kill();
+    }
+
+    // Whether the killed call left anything in or next to the target.
+    bool leftSomething() const {
+        const char* step = GetParam().step;
+        return !step || std::string_view(step) != "locked";
+    }
+
+    std::filesystem::path big;
+    Bytes before;
+    Bytes after;
+};
 
 INSTANTIATE_TEST_SUITE_P(Steps, KilledAppend,
                          testing::Values(KillPoint{"locked", true}, KillPoint{"saved", true},
@@ -252,46 +297,48 @@ TEST_P(KilledAppend, TheNextAppendSeesTheTargetAsBeforeTheKilledOne) {
     GTEST_SKIP()
         << "the append is killed in a child process stopped where it stands, which needs fork";
 #else
-    // Big enough that a part of the copy reaches the file before the halfway point.
-    const auto big = save("big.flv", FlvBuilder().avcConfig(0).avStream(0, 20000, 40, 25, 0));
-    std::filesystem::copy_file(save("a.flv", avInput(0, 1, true)), run);
-    if (GetParam().roomReserved) {
-        ASSERT_EQ(grow(big), AppendResult::Rewritten);
-    }
-    const Bytes before = readFile(run);
-    std::filesystem::copy_file(run, dir / "expected.flv");
-    AppendOptions plain;
-    append(dir / "expected.flv", {big}, plain);
-    const Bytes expected = readFile(dir / "expected.flv");
-    std::filesystem::remove(dir / "expected.flv");
-
-    StoppedChild child([&] {
-        AppendOptions options;
-        const char* step = GetParam().step;
-        options.checkpoint = [step](std::string_view reached) {
-            if (step && reached == step)
-                stopHere();
-        };
-        options.progress = [step, stopped = false](double done) mutable {
-            if (!step && done > 0.5 && !std::exchange(stopped, true))
-                stopHere();
-        };
-        append(run, {big}, options);
-    });
-    ASSERT_TRUE(child.stopped());
-    child.kill();
-    const char* step = GetParam().step;
-    const bool leftSomething = !step || std::string_view(step) != "locked";
-    if (!leftSomething) {
+    ASSERT_NO_FATAL_FAILURE(killAppend());
+    if (!leftSomething()) {
         EXPECT_EQ(readFile(run), before);
     }
 
-    grow(big);
-    EXPECT_EQ(readFile(run), expected) << "as if the killed append had never run";
+    AppendOptions again;
+    again.warn = collectWarnings();
+    append(run, {big, big}, again);
+    EXPECT_EQ(readFile(run), after) << "as if the killed append had never run";
     EXPECT_EQ(warned("an interrupted append was undone") || warned("left behind by a run"),
-              leftSomething)
+              leftSomething())
         << testing::PrintToString(warnings);
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"1.flv", "a.flv", "big.flv"}));
+#endif
+}
+
+TEST_P(KilledAppend, AJoinOfTheTargetReadsItAsBeforeOrAfterTheKilledOne) {
+#ifdef _WIN32
+    GTEST_SKIP()
+        << "the append is killed in a child process stopped where it stands, which needs fork";
+#else
+    ASSERT_NO_FATAL_FAILURE(killAppend());
+    const auto joined = [this](const std::filesystem::path& input) {
+        const auto out = dir / "joined.flv";
+        std::filesystem::remove(out);
+        JoinOptions options;
+        options.warn = collectWarnings();
+        join({input}, out, options);
+        return readFile(out);
+    };
+    const Bytes left = joined(run);
+    const std::size_t leftFrames = frameTimes(readTags(dir / "joined.flv")).size();
+    const bool readAsBefore = warned("holds an interrupted append past byte");
+    writeFile(dir / "state.flv", before);
+    const Bytes joinedBefore = joined(dir / "state.flv");
+    writeFile(dir / "state.flv", after);
+    const Bytes joinedAfter = joined(dir / "state.flv");
+
+    EXPECT_TRUE(left == joinedBefore || left == joinedAfter) << leftFrames << " frames";
+    // Only a call that got to change the target in place leaves bytes past its end.
+    EXPECT_EQ(readAsBefore, leftSomething() && GetParam().roomReserved)
+        << testing::PrintToString(warnings);
 #endif
 }
 
