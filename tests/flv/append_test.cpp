@@ -253,6 +253,7 @@ protected:
         after = readFile(dir / "expected.flv");
         std::filesystem::remove(dir / "expected.flv");
 
+#ifndef _WIN32 // the tests that call this skip on Windows
         StoppedChild child([&] {
             AppendOptions options;
             const char* step = GetParam().step;
@@ -268,6 +269,7 @@ protected:
         });
         ASSERT_TRUE(child.stopped());
         child.kill();
+#endif
     }
 
     // Whether the killed call left anything in or next to the target.
