@@ -5,13 +5,16 @@
 #include "stopped_child.h"
 #endif
 
+#include <exception>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <new>
 #include <optional>
+#include <semaphore>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace tl::flv::test {
@@ -366,26 +369,32 @@ TEST_F(Append, BytesPastTheStatedSizeAreAnUnfinishedAppendAndGo) {
     }
 }
 
+// Locks belong to open files, not to processes, so a thread stands in for the first run.
 TEST_F(Append, ASecondAppendWaitsForTheFirstAndGivesUpInTime) {
-#ifdef _WIN32
-    GTEST_SKIP() << "the first append holds the lock in a child process stopped where it stands, "
-                    "which needs fork";
-#else
     const auto a = save("a.flv", avInput(0, 1, true));
     for (const bool withRoom : {true, false}) {
         SCOPED_TRACE(withRoom);
         startWith(a, withRoom);
         const std::size_t framesBefore = frameTimes(readTags(run)).size();
         const Bytes before = readFile(run);
-        StoppedChild first([&] {
-            AppendOptions options;
-            options.checkpoint = [](std::string_view step) {
-                if (step == "locked")
-                    stopHere();
-            };
-            append(run, {a}, options);
+        std::binary_semaphore locked{0};
+        std::binary_semaphore goOn{0};
+        std::exception_ptr firstFailed;
+        std::thread first([&] {
+            try {
+                AppendOptions options;
+                options.checkpoint = [&](std::string_view step) {
+                    if (step == "locked") {
+                        locked.release();
+                        goOn.acquire();
+                    }
+                };
+                append(run, {a}, options);
+            } catch (...) {
+                firstFailed = std::current_exception();
+            }
         });
-        ASSERT_TRUE(first.stopped());
+        locked.acquire();
 
         AppendOptions impatient;
         impatient.lockWait = std::chrono::milliseconds(100);
@@ -398,17 +407,36 @@ TEST_F(Append, ASecondAppendWaitsForTheFirstAndGivesUpInTime) {
         EXPECT_EQ(readFile(run), before);
 
         // One that waits long enough gets the lock once the first is done, even when the first
-        // replaced the file it was waiting on by a rewrite.
+        // replaced the file it was waiting on by a rewrite. It reports progress first while it
+        // waits, since the first holds the lock until that has been seen.
+        std::binary_semaphore waiting{0};
+        std::exception_ptr secondFailed;
         std::thread second([&] {
-            AppendOptions patient;
-            append(run, {a}, patient);
+            try {
+                AppendOptions patient;
+                patient.progress = [&, seen = false](double) mutable {
+                    if (!std::exchange(seen, true))
+                        waiting.release();
+                };
+                append(run, {a}, patient);
+            } catch (...) {
+                secondFailed = std::current_exception();
+            }
         });
-        EXPECT_EQ(first.resume(), 0);
+        waiting.acquire();
+        goOn.release();
+        first.join();
         second.join();
+        for (const auto& failed : {firstFailed, secondFailed})
+            if (failed)
+                try {
+                    std::rethrow_exception(failed);
+                } catch (const std::exception& e) {
+                    ADD_FAILURE() << e.what();
+                }
         EXPECT_EQ(frameTimes(readTags(run)).size(), framesBefore + 2 * 9);
         expectComplete();
     }
-#endif
 }
 
 TEST_F(Append, TheTargetKeepsItsIdentity) {
