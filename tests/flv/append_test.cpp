@@ -1,9 +1,7 @@
 #include "flv/append.h"
 #include "flv/joiner.h"
 #include "join_fixture.h"
-#ifndef _WIN32
-#include "stopped_child.h"
-#endif
+#include "stopped_append.h"
 
 #include <exception>
 #include <gtest/gtest.h>
@@ -256,23 +254,9 @@ protected:
         after = readFile(dir / "expected.flv");
         std::filesystem::remove(dir / "expected.flv");
 
-#ifndef _WIN32 // the tests that call this skip on Windows
-        StoppedChild child([&] {
-            AppendOptions options;
-            const char* step = GetParam().step;
-            options.checkpoint = [step](std::string_view reached) {
-                if (step && reached == step)
-                    stopHere();
-            };
-            options.progress = [step, stopped = false](double done) mutable {
-                if (!step && done > 0.5 && !std::exchange(stopped, true))
-                    stopHere();
-            };
-            append(run, {big, big}, options);
-        });
+        StoppedAppend child(run, {big, big}, GetParam().step);
         ASSERT_TRUE(child.stopped());
         child.kill();
-#endif
     }
 
     // Whether the killed call left anything in or next to the target.
@@ -298,10 +282,6 @@ INSTANTIATE_TEST_SUITE_P(Steps, KilledAppend,
                          });
 
 TEST_P(KilledAppend, TheNextAppendSeesTheTargetAsBeforeTheKilledOne) {
-#ifdef _WIN32
-    GTEST_SKIP()
-        << "the append is killed in a child process stopped where it stands, which needs fork";
-#else
     ASSERT_NO_FATAL_FAILURE(killAppend());
     if (!leftSomething()) {
         EXPECT_EQ(readFile(run), before);
@@ -315,14 +295,9 @@ TEST_P(KilledAppend, TheNextAppendSeesTheTargetAsBeforeTheKilledOne) {
               leftSomething())
         << testing::PrintToString(warnings);
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"1.flv", "a.flv", "big.flv"}));
-#endif
 }
 
 TEST_P(KilledAppend, AJoinOfTheTargetReadsItAsBeforeOrAfterTheKilledOne) {
-#ifdef _WIN32
-    GTEST_SKIP()
-        << "the append is killed in a child process stopped where it stands, which needs fork";
-#else
     ASSERT_NO_FATAL_FAILURE(killAppend());
     const auto joined = [this](const std::filesystem::path& input) {
         const auto out = dir / "joined.flv";
@@ -344,7 +319,6 @@ TEST_P(KilledAppend, AJoinOfTheTargetReadsItAsBeforeOrAfterTheKilledOne) {
     // Only a call that got to change the target in place leaves bytes past its end.
     EXPECT_EQ(readAsBefore, leftSomething() && GetParam().roomReserved)
         << testing::PrintToString(warnings);
-#endif
 }
 
 TEST_F(Append, BytesPastTheStatedSizeAreAnUnfinishedAppendAndGo) {
