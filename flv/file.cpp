@@ -526,8 +526,15 @@ PendingFile::~PendingFile() {
 
 void PendingFile::commit(FileLock* targetLock) {
     file_->close();
-    errno = 0;
-    os::Replace result = replaceFile(path_, target_);
+    std::string reason; // read at the failing call: what runs after it may change it
+    const auto replace = [&] {
+        errno = 0;
+        const os::Replace result = replaceFile(path_, target_);
+        if (result != os::Replace::Done)
+            reason = systemReason();
+        return result;
+    };
+    os::Replace result = replace();
     if (result == os::Replace::TargetInUse) {
         // This system cannot replace a file that is open, and our own lock holds the target
         // open. Our part file's lock keeps other runs off the target in its stead (see
@@ -538,16 +545,13 @@ void PendingFile::commit(FileLock* targetLock) {
         const auto deadline = std::chrono::steady_clock::now() + kReplaceWait;
         do {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            errno = 0;
-            result = replaceFile(path_, target_);
+            result = replace();
         } while (result == os::Replace::TargetInUse && std::chrono::steady_clock::now() < deadline);
     }
-    if (result != os::Replace::Done) {
-        std::string reason = systemReason();
-        if (result == os::Replace::TargetInUse)
-            reason += " (another program may hold it open)";
+    if (result == os::Replace::TargetInUse)
+        reason += " (another program may hold it open)";
+    if (result != os::Replace::Done)
         throw Error("cannot write " + quoted(target_) + ": " + reason);
-    }
     committed_ = true;
 }
 

@@ -336,5 +336,39 @@ TEST(PendingFile, ItsRenameReplacesATargetItsRunHoldsAndNoOtherRunGetsBetween) {
     EXPECT_EQ(dir.names(), std::vector<std::string>{"1.flv"});
 }
 
+// A player that holds the target open without letting others delete it: Windows cannot replace
+// the file then, and the rewrite gives up in time, saying why, with nothing lost. Elsewhere the
+// player goes on reading the old file.
+TEST(PendingFile, ATargetHeldOpenByAnotherProgramIsReplacedOrLeftAsItWas) {
+    TempDir dir;
+    const auto target = dir / "1.flv";
+    test::writeFile(target, {'o', 'l', 'd'});
+    std::ifstream player(target, std::ios::binary);
+    ASSERT_TRUE(player);
+    const auto rewrite = [&] {
+        PendingFile pending(target, [](const std::string&) {});
+        pending.file().write(Bytes{'n', 'e', 'w'});
+        pending.commit();
+    };
+#ifdef _WIN32
+    try {
+        rewrite();
+        ADD_FAILURE() << "replaced a file that another program holds open";
+    } catch (const Error& e) {
+        const std::string message = e.what();
+        EXPECT_NE(message.find("another program may hold it open"), std::string::npos) << message;
+        EXPECT_NE(message.find("1.flv"), std::string::npos) << message;
+    }
+    EXPECT_EQ(test::readFile(target), (Bytes{'o', 'l', 'd'}));
+#else
+    rewrite();
+    EXPECT_EQ(test::readFile(target), (Bytes{'n', 'e', 'w'}));
+    std::string seen(3, '\0');
+    player.read(seen.data(), 3);
+    EXPECT_EQ(seen, "old");
+#endif
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"1.flv"});
+}
+
 } // namespace
 } // namespace tl::flv
