@@ -14,6 +14,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#if defined(Q_OS_WIN)
+#include <windows.h>
+#endif
+
 using namespace tl;
 using test::ScriptedPlatform;
 
@@ -89,6 +93,24 @@ private slots:
                               folder("R/.dot/below"), folder("R/ok/below"),
                               folder("R/日本 Ωmega/below")}));
     }
+
+#if defined(Q_OS_WIN)
+    // The recycle bin and its kind are hidden system folders; a folder that is only one of the
+    // two is walked.
+    void leavesOutHiddenSystemFoldersWithTheirSubtrees() {
+        makeFolders({"R/bin/below", "R/hidden/below", "R/system/below"});
+        const auto set = [&](const char* relative, DWORD bits) {
+            const QString native = QDir::toNativeSeparators(dir_.filePath(QLatin1String(relative)));
+            QVERIFY(::SetFileAttributesW(reinterpret_cast<const wchar_t*>(native.utf16()), bits));
+        };
+        set("R/bin", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+        set("R/hidden", FILE_ATTRIBUTE_HIDDEN);
+        set("R/system", FILE_ATTRIBUTE_SYSTEM);
+        QCOMPARE(walk(folder("R")),
+                 (FolderQueue{folder("R"), folder("R/hidden"), folder("R/system"),
+                              folder("R/hidden/below"), folder("R/system/below")}));
+    }
+#endif
 
     void followsLinksExceptBackUpTheTree() {
 #if defined(Q_OS_WIN)
