@@ -38,9 +38,10 @@ const QByteArray kFailingScript = "@echo bad input: not an FLV file>&2\r\n"
                                   "@exit /b 3\r\n";
 const QByteArray kFailsOnC = "@find \"C\" 2.flv >nul\r\n"
                              "@if not errorlevel 1 exit /b 4\r\n";
+// Merge.bat has the joiner grow the running result as merge.flv.
 const QByteArray kWarns = "@echo tessellink-join: warning: '2.flv': odd tail; dropped>&2\r\n"
                           "@find \"A\" 1.flv >nul\r\n"
-                          "@if not errorlevel 1 echo tessellink-join: warning: '1.flv': "
+                          "@if not errorlevel 1 echo tessellink-join: warning: 'merge.flv': "
                           "damaged>&2\r\n";
 // Signals that the merge began, then takes its time (ping waits a second between its tries) as a
 // joiner of large files would.
