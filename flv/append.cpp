@@ -221,7 +221,7 @@ AppendResult append(const std::filesystem::path& target,
         throw Error("nothing to append to " + quoted(target) + ": no input files");
     refuseSpecialFile(target);
     refuseOverwritingAnInput(inputs, target);
-    const FileLock lock(target, options.lockWait, [&options] { options.progress(0.0); });
+    FileLock lock(target, options.lockWait, [&options] { options.progress(0.0); });
     options.checkpoint("locked");
     undoInterruptedAppend(target, options.warn);
 
@@ -252,7 +252,7 @@ AppendResult append(const std::filesystem::path& target,
     rewrite.reservedRoom = options.minimumRoom;
     std::vector<std::filesystem::path> all{target};
     all.insert(all.end(), inputs.begin(), inputs.end());
-    detail::writeJoined(all, target, rewrite);
+    detail::writeJoined(all, target, rewrite, &lock);
     return AppendResult::Rewritten;
 }
 

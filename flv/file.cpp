@@ -32,6 +32,8 @@ constexpr std::uint64_t kKernelCopy = std::uint64_t{64} << 10;
 constexpr std::size_t kMaxPatchBytes = std::size_t{1} << 20;
 // Replaced parts at most this far apart are written together.
 constexpr std::uint64_t kJoinGap = 4096;
+// How long a rename waits for others to close the file it replaces, where the system needs that.
+constexpr std::chrono::milliseconds kReplaceWait{5000};
 
 [[noreturn]] void failReading(const std::filesystem::path& path, const std::string& reason) {
     throw Error("cannot read " + quoted(path) + ": " + reason);
@@ -380,6 +382,10 @@ std::optional<FileLock> FileLock::tryLock(const std::filesystem::path& path) {
     return lock;
 }
 
+namespace {
+bool rewriteUnderWay(const std::filesystem::path& target); // with the part files, below
+} // namespace
+
 bool FileLock::take(const std::filesystem::path& path) {
     errno = 0;
     file_ = detail::NativeFile(openToLock(path));
@@ -390,10 +396,14 @@ bool FileLock::take(const std::filesystem::path& path) {
         throw Error("cannot lock " + quoted(path) + ": " + systemReason());
     }
     // A run that rewrote the file renamed a new one over it while we waited for the old one.
-    if (lockExclusive(file_.get()) && stillNamedBy(file_.get(), path))
+    if (lockExclusive(file_.get()) && stillNamedBy(file_.get(), path) && !rewriteUnderWay(path))
         return true;
     file_.reset();
     return false;
+}
+
+void FileLock::release() {
+    file_.reset();
 }
 
 namespace {
@@ -420,12 +430,30 @@ bool isPartFileOf(const std::filesystem::path& candidate, const std::filesystem:
                        [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
 }
 
+std::filesystem::path folderOf(const std::filesystem::path& target) {
+    return target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+}
+
+// Whether a run is writing a part file of `target`, which replaces the target once complete:
+// until then the target's lock is not to be had. Where the system cannot replace a file that
+// is open, that run gives up the target's lock just before its rename, and this one stands in.
+bool rewriteUnderWay(const std::filesystem::path& target) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folderOf(target), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        if (!isPartFileOf(it->path(), target))
+            continue;
+        const detail::NativeFile part(openToLock(it->path()));
+        if (part && !lockExclusive(part.get()))
+            return true;
+    }
+    return false;
+}
+
 // A part file nobody holds the lock of was left by a run that died before it could remove it.
 void removeStalePartFiles(const std::filesystem::path& target, const WarningSink& warn) {
     std::error_code ec;
-    const std::filesystem::path folder =
-        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+    for (std::filesystem::directory_iterator it(folderOf(target), ec), end; !ec && it != end;
          it.increment(ec)) {
         const auto& part = it->path();
         if (!isPartFileOf(part, target) || !it->is_regular_file(ec))
@@ -496,12 +524,34 @@ PendingFile::~PendingFile() {
     std::filesystem::remove(path_, ignored);
 }
 
-void PendingFile::commit() {
+void PendingFile::commit(FileLock* targetLock) {
     file_->close();
-    std::error_code ec;
-    std::filesystem::rename(path_, target_, ec);
-    if (ec)
-        throw Error("cannot write " + quoted(target_) + ": " + ec.message());
+    std::string reason; // read at the failing call: what runs after it may change it
+    const auto replace = [&] {
+        errno = 0;
+        const os::Replace result = replaceFile(path_, target_);
+        if (result != os::Replace::Done)
+            reason = systemReason();
+        return result;
+    };
+    os::Replace result = replace();
+    if (result == os::Replace::TargetInUse) {
+        // This system cannot replace a file that is open, and our own lock holds the target
+        // open. Our part file's lock keeps other runs off the target in its stead (see
+        // rewriteUnderWay), so no append can come between. Others who look at the target for a
+        // moment (a waiting run, say) are waited out.
+        if (targetLock)
+            targetLock->release();
+        const auto deadline = std::chrono::steady_clock::now() + kReplaceWait;
+        do {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            result = replace();
+        } while (result == os::Replace::TargetInUse && std::chrono::steady_clock::now() < deadline);
+    }
+    if (result == os::Replace::TargetInUse)
+        reason += " (another program may hold it open)";
+    if (result != os::Replace::Done)
+        throw Error("cannot write " + quoted(target_) + ": " + reason);
     committed_ = true;
 }
 

@@ -167,6 +167,8 @@ public:
              const std::function<void()>& waiting);
     // The lock if nobody holds it; empty otherwise, and when the file is gone.
     static std::optional<FileLock> tryLock(const std::filesystem::path& path);
+    // Gives the lock up before the object goes.
+    void release();
 
 private:
     FileLock() = default;
@@ -191,8 +193,10 @@ public:
     PendingFile& operator=(const PendingFile&) = delete;
 
     OutputFile& file() { return *file_; }
-    // Closes the file and renames it over the target.
-    void commit();
+    // Closes the file and renames it over the target. `targetLock`, the caller's lock on the
+    // target if it holds one, may have to be given up first: some systems cannot replace a
+    // file that is open.
+    void commit(FileLock* targetLock = nullptr);
 
 private:
     std::filesystem::path target_;

@@ -35,6 +35,14 @@ bool lockExclusive(std::intptr_t handle);
 // Whether `path` still names the file open as `handle`.
 bool stillNamedBy(std::intptr_t handle, const std::filesystem::path& path);
 
+enum class Replace {
+    Done,
+    TargetInUse, // the target is open, and the system cannot replace a file that is open
+    Failed,
+};
+// Renames `from` over `to`, a file in the same folder, in one step.
+Replace replaceFile(const std::filesystem::path& from, const std::filesystem::path& to);
+
 std::filesystem::file_type typeOf(std::intptr_t handle);
 // Gives `file` the owner of `original` where the system lets us.
 void keepOwner(const std::filesystem::path& file, const std::filesystem::path& original);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -93,6 +94,11 @@ bool stillNamedBy(std::intptr_t handle, const std::filesystem::path& path) {
     struct stat named {};
     return ::fstat(native(handle), &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
            held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+// A rename replaces the target whoever holds it open; they keep the old file.
+Replace replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+    return ::rename(from.c_str(), to.c_str()) == 0 ? Replace::Done : Replace::Failed;
 }
 
 std::filesystem::file_type typeOf(std::intptr_t handle) {

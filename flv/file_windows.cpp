@@ -5,7 +5,12 @@
 #define NOMINMAX
 #endif
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <optional>
+#include <string>
 #include <system_error>
+#include <vector>
 #include <windows.h>
 
 namespace tl::flv::os {
@@ -33,9 +38,11 @@ std::string systemReason() {
 }
 
 std::intptr_t openFile(const std::filesystem::path& path, bool write, bool createNew) {
+    // Letting others delete or rename the file is what lets a rewrite replace a target that a
+    // reader or writer of ours holds open, as on other systems; the handle keeps the old file.
     const HANDLE h =
         ::CreateFileW(path.c_str(), write ? GENERIC_WRITE : GENERIC_READ,
-                      FILE_SHARE_READ | (write ? 0 : FILE_SHARE_WRITE), nullptr,
+                      FILE_SHARE_READ | FILE_SHARE_DELETE | (write ? 0 : FILE_SHARE_WRITE), nullptr,
                       createNew ? CREATE_NEW : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     return h == INVALID_HANDLE_VALUE ? detail::NativeFile::kNone
                                      : reinterpret_cast<std::intptr_t>(h);
@@ -117,6 +124,57 @@ bool stillNamedBy(std::intptr_t handle, const std::filesystem::path& path) {
     return now && identity(handle, a) && identity(now.get(), b) &&
            a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
            a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+}
+
+namespace {
+
+// The system's word for a file that is open where it may not be.
+bool inUse(DWORD err) {
+    return err == ERROR_ACCESS_DENIED || err == ERROR_SHARING_VIOLATION;
+}
+
+// A rename with POSIX semantics replaces a file that others hold open (as long as they let it be
+// deleted, as our handles do), and they go on seeing the old file. Windows 10 1709 and later
+// offer it on NTFS; empty where the system or the file system does not.
+std::optional<Replace> replaceLikePosix(const std::filesystem::path& from,
+                                        const std::filesystem::path& to) {
+    const HANDLE h = ::CreateFileW(from.c_str(), DELETE | SYNCHRONIZE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return inUse(::GetLastError()) ? Replace::TargetInUse : Replace::Failed;
+    detail::NativeFile file(reinterpret_cast<std::intptr_t>(h));
+    // Both lie in one folder, so the new name is the bare file name.
+    const std::wstring name = to.filename().wstring();
+    const DWORD nameBytes = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+    std::vector<std::byte> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->Flags = FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = nameBytes;
+    std::memcpy(info->FileName, name.data(), nameBytes);
+    // FileRenameInfoEx, which the headers name only for newer targets than ours.
+    constexpr auto kRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+    if (::SetFileInformationByHandle(h, kRenameInfoEx, info, static_cast<DWORD>(buffer.size())))
+        return Replace::Done;
+    const DWORD err = ::GetLastError();
+    file.reset();
+    if (err == ERROR_INVALID_PARAMETER || err == ERROR_NOT_SUPPORTED ||
+        err == ERROR_INVALID_FUNCTION)
+        return std::nullopt;
+    ::SetLastError(err); // for systemReason(), past the close
+    return inUse(err) ? Replace::TargetInUse : Replace::Failed;
+}
+
+} // namespace
+
+Replace replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (const auto done = replaceLikePosix(from, to))
+        return *done;
+    // The older rename cannot replace a file that anyone holds open, ourselves included.
+    if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING))
+        return Replace::Done;
+    return inUse(::GetLastError()) ? Replace::TargetInUse : Replace::Failed;
 }
 
 std::filesystem::file_type typeOf(std::intptr_t handle) {

@@ -56,7 +56,8 @@ void join(const std::vector<std::filesystem::path>& inputs, const std::filesyste
 }
 
 void detail::writeJoined(const std::vector<std::filesystem::path>& inputs,
-                         const std::filesystem::path& output, const JoinOptions& options) {
+                         const std::filesystem::path& output, const JoinOptions& options,
+                         FileLock* outputLock) {
     if (inputs.empty())
         throw Error("nothing to join: no input files");
 
@@ -117,7 +118,7 @@ void detail::writeJoined(const std::vector<std::filesystem::path>& inputs,
         written.keyframes.size() != plan.keyframes.size())
         throw Error("the inputs changed while they were being joined; nothing was written");
     options.progress(1.0); // before the commit: whatever it throws still leaves nothing behind
-    pending.commit();
+    pending.commit(outputLock);
 }
 
 } // namespace tl::flv

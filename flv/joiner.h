@@ -27,11 +27,15 @@ struct JoinOptions {
 void join(const std::vector<std::filesystem::path>& inputs, const std::filesystem::path& output,
           const JoinOptions& options);
 
+class FileLock;
+
 namespace detail {
 // join() without the check that the output is not an input: for rewriting a file from itself
-// through a pending file, which leaves the original untouched until the rename.
+// through a pending file, which leaves the original untouched until the rename. `outputLock`:
+// the caller's lock on the output, if any, which the rename may have to take over.
 void writeJoined(const std::vector<std::filesystem::path>& inputs,
-                 const std::filesystem::path& output, const JoinOptions& options);
+                 const std::filesystem::path& output, const JoinOptions& options,
+                 FileLock* outputLock = nullptr);
 } // namespace detail
 
 // Throws Error when `output` is the same file as one of `inputs`.

@@ -112,7 +112,10 @@ def check_window_join(prefix, app, work, test, qt):
     report = os.path.join(tempfile.gettempdir(), f"tessellink-window-test-{os.getpid()}.txt")
     # Qt, its plugins and the test library for the test program itself, and the compiler's
     # runtime from the package; the package's programs find their own beside them.
-    result = prefix.run([test, "-platform", "offscreen", "-o", f"{report},txt"], extra_env={
+    # Only the join of the samples: the test program's other cases need the build tree's
+    # fixtures, which a package does not have.
+    result = prefix.run([test, "samplesJoinIntoAValidFile", "-platform", "offscreen",
+                         "-o", f"{report},txt"], extra_env={
         "TESSELLINK_APP_DIR": app, "TESSELLINK_JOINED_COPY": joined,
         "WINEPATH": f"{windows_path(os.path.join(qt, 'bin'))};{windows_path(app)}"},
         stdin=subprocess.DEVNULL)

@@ -3,6 +3,7 @@ ffprobe: a line per input, the first input that cannot be joined, exit codes, no
 
 import json
 import os
+import shlex
 import subprocess
 import unittest
 
@@ -10,6 +11,8 @@ import checks
 from workspace import Workspace, require_environment
 
 TOOL = os.environ.get("TESSELLINK_JOIN", "")
+# What runs a program built for another system (wine for the Windows build); empty otherwise.
+RUNNER = shlex.split(os.environ.get("TESSELLINK_RUNNER", ""))
 PREFIX = "tessellink-join: "
 WARNING = "tessellink-join: warning: "
 CODEC_NAMES = {"h264": "H.264", "flv1": "Sorenson H.263", "aac": "AAC", "mp3": "MP3"}
@@ -33,8 +36,8 @@ REFUSED = [
 
 
 def check(inputs, options=()):
-    return subprocess.run([TOOL, "--check", *options, *inputs], capture_output=True, text=True,
-                          timeout=60)
+    return subprocess.run([*RUNNER, TOOL, "--check", *options, *inputs], capture_output=True,
+                          text=True, timeout=60)
 
 
 def quoted(path):

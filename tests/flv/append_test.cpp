@@ -1,17 +1,18 @@
 #include "flv/append.h"
 #include "flv/joiner.h"
 #include "join_fixture.h"
-#ifndef _WIN32
-#include "stopped_child.h"
-#endif
+#include "stopped_append.h"
 
+#include <exception>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <new>
 #include <optional>
+#include <semaphore>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace tl::flv::test {
@@ -253,23 +254,9 @@ protected:
         after = readFile(dir / "expected.flv");
         std::filesystem::remove(dir / "expected.flv");
 
-#ifndef _WIN32 // the tests that call this skip on Windows
-        StoppedChild child([&] {
-            AppendOptions options;
-            const char* step = GetParam().step;
-            options.checkpoint = [step](std::string_view reached) {
-                if (step && reached == step)
-                    stopHere();
-            };
-            options.progress = [step, stopped = false](double done) mutable {
-                if (!step && done > 0.5 && !std::exchange(stopped, true))
-                    stopHere();
-            };
-            append(run, {big, big}, options);
-        });
+        StoppedAppend child(run, {big, big}, GetParam().step);
         ASSERT_TRUE(child.stopped());
         child.kill();
-#endif
     }
 
     // Whether the killed call left anything in or next to the target.
@@ -295,10 +282,6 @@ INSTANTIATE_TEST_SUITE_P(Steps, KilledAppend,
                          });
 
 TEST_P(KilledAppend, TheNextAppendSeesTheTargetAsBeforeTheKilledOne) {
-#ifdef _WIN32
-    GTEST_SKIP()
-        << "the append is killed in a child process stopped where it stands, which needs fork";
-#else
     ASSERT_NO_FATAL_FAILURE(killAppend());
     if (!leftSomething()) {
         EXPECT_EQ(readFile(run), before);
@@ -312,14 +295,9 @@ TEST_P(KilledAppend, TheNextAppendSeesTheTargetAsBeforeTheKilledOne) {
               leftSomething())
         << testing::PrintToString(warnings);
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"1.flv", "a.flv", "big.flv"}));
-#endif
 }
 
 TEST_P(KilledAppend, AJoinOfTheTargetReadsItAsBeforeOrAfterTheKilledOne) {
-#ifdef _WIN32
-    GTEST_SKIP()
-        << "the append is killed in a child process stopped where it stands, which needs fork";
-#else
     ASSERT_NO_FATAL_FAILURE(killAppend());
     const auto joined = [this](const std::filesystem::path& input) {
         const auto out = dir / "joined.flv";
@@ -341,7 +319,6 @@ TEST_P(KilledAppend, AJoinOfTheTargetReadsItAsBeforeOrAfterTheKilledOne) {
     // Only a call that got to change the target in place leaves bytes past its end.
     EXPECT_EQ(readAsBefore, leftSomething() && GetParam().roomReserved)
         << testing::PrintToString(warnings);
-#endif
 }
 
 TEST_F(Append, BytesPastTheStatedSizeAreAnUnfinishedAppendAndGo) {
@@ -366,26 +343,32 @@ TEST_F(Append, BytesPastTheStatedSizeAreAnUnfinishedAppendAndGo) {
     }
 }
 
+// Locks belong to open files, not to processes, so a thread stands in for the first run.
 TEST_F(Append, ASecondAppendWaitsForTheFirstAndGivesUpInTime) {
-#ifdef _WIN32
-    GTEST_SKIP() << "the first append holds the lock in a child process stopped where it stands, "
-                    "which needs fork";
-#else
     const auto a = save("a.flv", avInput(0, 1, true));
     for (const bool withRoom : {true, false}) {
         SCOPED_TRACE(withRoom);
         startWith(a, withRoom);
         const std::size_t framesBefore = frameTimes(readTags(run)).size();
         const Bytes before = readFile(run);
-        StoppedChild first([&] {
-            AppendOptions options;
-            options.checkpoint = [](std::string_view step) {
-                if (step == "locked")
-                    stopHere();
-            };
-            append(run, {a}, options);
+        std::binary_semaphore locked{0};
+        std::binary_semaphore goOn{0};
+        std::exception_ptr firstFailed;
+        std::thread first([&] {
+            try {
+                AppendOptions options;
+                options.checkpoint = [&](std::string_view step) {
+                    if (step == "locked") {
+                        locked.release();
+                        goOn.acquire();
+                    }
+                };
+                append(run, {a}, options);
+            } catch (...) {
+                firstFailed = std::current_exception();
+            }
         });
-        ASSERT_TRUE(first.stopped());
+        locked.acquire();
 
         AppendOptions impatient;
         impatient.lockWait = std::chrono::milliseconds(100);
@@ -398,17 +381,36 @@ TEST_F(Append, ASecondAppendWaitsForTheFirstAndGivesUpInTime) {
         EXPECT_EQ(readFile(run), before);
 
         // One that waits long enough gets the lock once the first is done, even when the first
-        // replaced the file it was waiting on by a rewrite.
+        // replaced the file it was waiting on by a rewrite. It reports progress first while it
+        // waits, since the first holds the lock until that has been seen.
+        std::binary_semaphore waiting{0};
+        std::exception_ptr secondFailed;
         std::thread second([&] {
-            AppendOptions patient;
-            append(run, {a}, patient);
+            try {
+                AppendOptions patient;
+                patient.progress = [&, seen = false](double) mutable {
+                    if (!std::exchange(seen, true))
+                        waiting.release();
+                };
+                append(run, {a}, patient);
+            } catch (...) {
+                secondFailed = std::current_exception();
+            }
         });
-        EXPECT_EQ(first.resume(), 0);
+        waiting.acquire();
+        goOn.release();
+        first.join();
         second.join();
+        for (const auto& failed : {firstFailed, secondFailed})
+            if (failed)
+                try {
+                    std::rethrow_exception(failed);
+                } catch (const std::exception& e) {
+                    ADD_FAILURE() << e.what();
+                }
         EXPECT_EQ(frameTimes(readTags(run)).size(), framesBefore + 2 * 9);
         expectComplete();
     }
-#endif
 }
 
 TEST_F(Append, TheTargetKeepsItsIdentity) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <random>
 #include <system_error>
 
@@ -292,6 +293,81 @@ TEST(OutputFile, FailuresGiveTheSystemsReason) {
             EXPECT_NE(message.find("out.flv"), std::string::npos) << name << ": " << message;
         }
     }
+}
+
+// A rewrite ends by renaming its part file over the target while its run still holds the
+// target's lock; some systems cannot replace a file that is open, and there the run has to give
+// that lock up first. Either way no other run may take the target between.
+TEST(PendingFile, ItsRenameReplacesATargetItsRunHoldsAndNoOtherRunGetsBetween) {
+    TempDir dir;
+    const auto target = dir / "1.flv";
+    const auto ignore = [](const std::string&) {};
+    test::writeFile(target, {'o', 'l', 'd'});
+    // What a killed run left behind keeps nobody out.
+    test::writeFile(dir / "1.flv.0123abcd.part", {1});
+    EXPECT_TRUE(FileLock::tryLock(target)) << "a part file that nobody writes any more";
+
+    std::optional<FileLock> lock = FileLock::tryLock(target);
+    ASSERT_TRUE(lock);
+    EXPECT_FALSE(FileLock::tryLock(target)) << "locked twice";
+    {
+        PendingFile pending(target, ignore);
+        pending.file().write(Bytes{'n', 'e', 'w'});
+        lock->release();
+        EXPECT_FALSE(FileLock::tryLock(target)) << "taken while its rewrite is under way";
+        pending.commit(&*lock);
+        EXPECT_EQ(test::readFile(target), (Bytes{'n', 'e', 'w'}));
+        EXPECT_FALSE(FileLock::tryLock(target)) << "taken before its rewriting run is done";
+    }
+    EXPECT_TRUE(FileLock::tryLock(target));
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"1.flv"});
+
+    // The same with the run's lock still held when the commit begins.
+    lock = FileLock::tryLock(target);
+    ASSERT_TRUE(lock);
+    {
+        PendingFile pending(target, ignore);
+        pending.file().write(Bytes{'t', 'w', 'o'});
+        pending.commit(&*lock);
+    }
+    lock.reset();
+    EXPECT_EQ(test::readFile(target), (Bytes{'t', 'w', 'o'}));
+    EXPECT_TRUE(FileLock::tryLock(target));
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"1.flv"});
+}
+
+// A player that holds the target open without letting others delete it: Windows cannot replace
+// the file then, and the rewrite gives up in time, saying why, with nothing lost. Elsewhere the
+// player goes on reading the old file.
+TEST(PendingFile, ATargetHeldOpenByAnotherProgramIsReplacedOrLeftAsItWas) {
+    TempDir dir;
+    const auto target = dir / "1.flv";
+    test::writeFile(target, {'o', 'l', 'd'});
+    std::ifstream player(target, std::ios::binary);
+    ASSERT_TRUE(player);
+    const auto rewrite = [&] {
+        PendingFile pending(target, [](const std::string&) {});
+        pending.file().write(Bytes{'n', 'e', 'w'});
+        pending.commit();
+    };
+#ifdef _WIN32
+    try {
+        rewrite();
+        ADD_FAILURE() << "replaced a file that another program holds open";
+    } catch (const Error& e) {
+        const std::string message = e.what();
+        EXPECT_NE(message.find("another program may hold it open"), std::string::npos) << message;
+        EXPECT_NE(message.find("1.flv"), std::string::npos) << message;
+    }
+    EXPECT_EQ(test::readFile(target), (Bytes{'o', 'l', 'd'}));
+#else
+    rewrite();
+    EXPECT_EQ(test::readFile(target), (Bytes{'n', 'e', 'w'}));
+    std::string seen(3, '\0');
+    player.read(seen.data(), 3);
+    EXPECT_EQ(seen, "old");
+#endif
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"1.flv"});
 }
 
 } // namespace
