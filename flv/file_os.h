@@ -1,0 +1,47 @@
+#pragma once
+
+// The operating system's side of the file layer (file.cpp): every call into the system is behind
+// these, with one source file per system. Handles are those of detail::NativeFile. A function
+// that fails leaves its reason for systemReason().
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace tl::flv::os {
+
+enum class KernelCopy {
+    Done,
+    EndOfInput,  // the input ended first
+    Unsupported, // not between these two files; the bytes must go through the process
+    Failed,
+};
+
+// What the system said about the call that failed last.
+std::string systemReason();
+
+std::intptr_t openFile(const std::filesystem::path& path, bool write, bool createNew);
+bool closeFile(std::intptr_t handle);
+bool currentSize(std::intptr_t handle, std::uint64_t& size);
+// The bytes read, fewer only at the end of the file; false on a failure.
+bool readAt(std::intptr_t handle, std::uint64_t pos, std::uint8_t* out, std::size_t len,
+            std::size_t& got);
+bool writeAt(std::intptr_t handle, std::uint64_t pos, const std::uint8_t* data, std::size_t len);
+
+// A handle that can hold the lock of FileLock without keeping anyone from the file.
+std::intptr_t openToLock(const std::filesystem::path& path);
+// Takes the lock if nobody holds it; never waits.
+bool lockExclusive(std::intptr_t handle);
+// Whether `path` still names the file open as `handle`.
+bool stillNamedBy(std::intptr_t handle, const std::filesystem::path& path);
+
+std::filesystem::file_type typeOf(std::intptr_t handle);
+// Gives `file` the owner of `original` where the system lets us.
+void keepOwner(const std::filesystem::path& file, const std::filesystem::path& original);
+
+// Copies [inPos, inPos + len) of `in` to `outPos` of `out` inside the kernel. `copied`: the
+// bytes that arrived, also when the copy stops early.
+KernelCopy copyInKernel(std::intptr_t in, std::uint64_t inPos, std::intptr_t out,
+                        std::uint64_t outPos, std::uint64_t len, std::uint64_t& copied);
+
+} // namespace tl::flv::os
