@@ -55,7 +55,7 @@ void CopyRecord::append(InputFile& from, std::uint64_t pos, std::uint64_t len,
         closeRange();
         open_ = CopyRange(from, pos);
     }
-    open_.extend(from, len, head);
+    open_.extend(len, head);
 }
 
 void CopyRecord::replay(std::size_t index, const InputFile& from, OutputFile& out,

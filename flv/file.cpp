@@ -18,20 +18,17 @@ namespace tl::flv {
 
 namespace {
 
-// Every byte written goes through this buffer. Writes of its size cost the kernel far less than
-// one per tag, and a buffer this small stays in the processor's cache, so the copy into it is
-// nearly free; larger ones measured slower.
+// Every byte written goes through this buffer, copied bytes too: a range is read into it and
+// its new tag headers are put over it there, so a tag costs no call of its own. Writes of its
+// size cost the kernel far less than one per tag, and a buffer this small stays in the
+// processor's cache, so the copy into it is nearly free; larger ones measured slower. Copying
+// inside the kernel (copy_file_range) measured slower on ext4 and no faster on tmpfs, where the
+// new headers then each need a write of their own.
 constexpr std::size_t kWriteBuffer = std::size_t{256} << 10;
-// Ranges this long are copied inside the kernel: one call instead of a read and a write, and
-// one copy of the bytes instead of two. Shorter ones cost less through the buffer than a call
-// of their own.
-constexpr std::uint64_t kKernelCopy = std::uint64_t{64} << 10;
 
 // What replaces parts of a range waits in memory until the range is copied; past this much the
 // range is cut short.
 constexpr std::size_t kMaxPatchBytes = std::size_t{1} << 20;
-// Replaced parts at most this far apart are written together.
-constexpr std::uint64_t kJoinGap = 4096;
 
 [[noreturn]] void failReading(const std::filesystem::path& path, const std::string& reason) {
     throw Error("cannot read " + quoted(path) + ": " + reason);
@@ -258,25 +255,10 @@ bool CopyRange::continues(const InputFile& from, std::uint64_t pos) const {
            patchBytes_.size() < kMaxPatchBytes;
 }
 
-void CopyRange::extend(const InputFile& from, std::uint64_t len,
-                       std::span<const std::uint8_t> head) {
+void CopyRange::extend(std::uint64_t len, std::span<const std::uint8_t> head) {
     if (!head.empty()) {
-        const std::uint8_t* between = nullptr;
-        std::size_t gap = 0;
-        if (!patches_.empty()) {
-            const Patch& last = patches_.back();
-            const std::uint64_t end = last.at + last.len;
-            if (len_ - end <= kJoinGap) {
-                gap = static_cast<std::size_t>(len_ - end);
-                between = from.held(pos_ + end, gap);
-            }
-        }
-        if (between) {
-            patchBytes_.insert(patchBytes_.end(), between, between + gap);
-            patches_.back().len += gap + head.size();
-        } else {
-            patches_.push_back({len_, patchBytes_.size(), head.size()});
-        }
+        patches_.push_back({len_, static_cast<std::uint32_t>(patchBytes_.size()),
+                            static_cast<std::uint8_t>(head.size())});
         patchBytes_.insert(patchBytes_.end(), head.begin(), head.end());
     }
     len_ += len;
@@ -305,7 +287,7 @@ void OutputFile::append(InputFile& from, std::uint64_t pos, std::uint64_t len,
         flushRange();
         range_ = CopyRange(from, pos);
     }
-    range_.extend(from, len, head);
+    range_.extend(len, head);
 }
 
 void OutputFile::copy(CopyRange range) {
@@ -317,32 +299,7 @@ void OutputFile::flushRange() {
     if (range_.size() == 0)
         return;
     const CopyRange range = std::exchange(range_, CopyRange{});
-    std::uint64_t copied = 0;
-    if (kernelCopies_ && range.size() >= kKernelCopy) {
-        flushBuffer();
-        const std::uint64_t start = bufferPos_;
-        errno = 0;
-        const KernelCopy result = copyInKernel(range.file().get(), range.position(), file_.get(),
-                                               start, range.size(), copied);
-        bufferPos_ += copied;
-        if (result == KernelCopy::Failed)
-            fail("write");
-        if (result == KernelCopy::EndOfInput)
-            failChanged(range.path());
-        kernelCopies_ = result != KernelCopy::Unsupported;
-        // The copied bytes are in the file now; what replaces some of them goes over them.
-        range.forPatches(0, copied,
-                         [&](std::uint64_t at, const std::uint8_t* bytes, std::size_t n) {
-                             errno = 0;
-                             if (!writeAt(file_.get(), start + at, bytes, n))
-                                 fail("write");
-                         });
-    }
-    copyThroughBuffer(range, copied);
-}
-
-void OutputFile::copyThroughBuffer(const CopyRange& range, std::uint64_t done) {
-    while (done < range.size()) {
+    for (std::uint64_t done = 0; done < range.size();) {
         const auto n = static_cast<std::size_t>(
             std::min<std::uint64_t>(range.size() - done, kWriteBuffer - buffered_));
         std::uint8_t* chunk = buffer_.get() + buffered_;

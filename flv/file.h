@@ -43,8 +43,8 @@ private:
 
 // Random-access reading for a scan of tag headers: each read fetches `window` bytes or more,
 // and a view that lies in what was read last costs nothing. Tags are found by skipping their
-// bodies, so the bytes in between are never read; copies of them go from file to file (see
-// OutputFile::copy).
+// bodies, so the bytes in between are never read here; the output copies them in large blocks
+// (see OutputFile::copy).
 class InputFile {
 public:
     InputFile(std::filesystem::path path, std::size_t window);
@@ -109,10 +109,8 @@ public:
     std::uint64_t position() const { return pos_; }
     // Whether bytes at `pos` of `from` can join this range.
     bool continues(const InputFile& from, std::uint64_t pos) const;
-    // Adds the next `len` bytes of `from`, the first of them replaced by `head`. A head close
-    // behind the one before joins it, with the input's bytes in between if they have been read
-    // already: one write of a few hundred bytes costs less than two.
-    void extend(const InputFile& from, std::uint64_t len, std::span<const std::uint8_t> head);
+    // Adds the next `len` bytes, the first of them replaced by `head` (at most 255 bytes).
+    void extend(std::uint64_t len, std::span<const std::uint8_t> head);
     // The bytes are read from `from` from now on, which must be the same input, opened anew;
     // null: from nowhere yet (the range holds no open file meanwhile).
     void readFrom(const InputFile* from);
@@ -138,8 +136,8 @@ private:
     // the range's [at, at + len).
     struct Patch {
         std::uint64_t at = 0;
-        std::size_t offset = 0;
-        std::size_t len = 0;
+        std::uint32_t offset = 0;
+        std::uint8_t len = 0;
     };
 
     std::shared_ptr<const detail::NativeFile> file_;
@@ -183,8 +181,8 @@ public:
 
     using TagOutput::write;
     void write(const std::uint8_t* data, std::size_t len) override;
-    // A range that continues the one before is merged with it, and long ranges go from file to
-    // file inside the kernel where it can, so the bytes never pass through this process.
+    // A range that continues the one before is merged with it: a run of tags is read and
+    // written in large blocks, with their new headers put over their own in between.
     using TagOutput::copy;
     // Appends a range made beforehand; it must read from an open input.
     void copy(CopyRange range);
@@ -196,9 +194,8 @@ private:
     void append(InputFile& from, std::uint64_t pos, std::uint64_t len,
                 std::span<const std::uint8_t> head) override;
     void flushBuffer();
+    // Reads the range into the buffer, writing it out as it fills.
     void flushRange();
-    // Reads the range from `done` on into the buffer, writing it out as it fills.
-    void copyThroughBuffer(const CopyRange& range, std::uint64_t done);
     [[noreturn]] void fail(const char* what) const;
 
     std::filesystem::path path_;
@@ -207,7 +204,6 @@ private:
     std::size_t buffered_ = 0;
     std::uint64_t bufferPos_ = 0; // where the buffer's first byte goes in the file
     CopyRange range_;             // follows the buffered bytes
-    bool kernelCopies_ = true;    // until the system says it cannot copy between these files
 };
 
 // An exclusive lock on a file, held for as long as the object lives; other runs that want it

@@ -20,9 +20,9 @@ struct JoinOptions {
     // The share of the work done, from 0 to 1.
     std::function<void(double)> progress = [](double) {};
     // The memory the planning pass may spend on its record of what to write (the tags' new
-    // headers, the ranges they lie in, and the small tags between them, so about the size of
-    // the output's audio: a gigabyte of a typical recording). When the record would need more,
-    // the tag headers are read a second time instead.
+    // headers and the ranges they lie in: about 30 bytes a tag, so some gigabytes of a typical
+    // recording). When the record would need more, the tag headers are read a second time
+    // instead.
     std::size_t recordLimit = std::size_t{16} << 20;
 };
 
