@@ -1,5 +1,6 @@
 #include "filelist/unsafe_characters.h"
 
+#include <QStringDecoder>
 #include <QStringEncoder>
 
 namespace tl {
@@ -16,6 +17,7 @@ bool IsUnsafeCode(char32_t code) {
 
 bool HasUnsafeCharacters(const QString& name) {
     QStringEncoder toSystem(QStringConverter::System);
+    QStringDecoder fromSystem(QStringConverter::System);
     for (qsizetype i = 0; i < name.size(); ++i) {
         const bool pair =
             name[i].isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate();
@@ -27,9 +29,14 @@ bool HasUnsafeCharacters(const QString& name) {
             return true;
         if (code < 128)
             continue; // ASCII stands for itself in every code page
+        // Windows' converter puts a look-alike or a "?" in place of a character the code page
+        // lacks, without saying so: only a round trip tells.
         const QByteArray encoded = toSystem.encode(character);
-        if (toSystem.hasError())
-            return true;
+        const bool held = !toSystem.hasError() && QString(fromSystem.decode(encoded)) == character;
+        toSystem.resetState();
+        fromSystem.resetState();
+        if (!held)
+            continue;
         // A single byte is the character's code in the code page; a double-byte character
         // has no such code and is safe.
         if (encoded.size() == 1 && IsUnsafeCode(static_cast<unsigned char>(encoded[0])))

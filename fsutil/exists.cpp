@@ -1,9 +1,9 @@
 #include "fsutil/exists.h"
 
+#include "flv/same_file.h"
+
 #include <QDateTime>
 #include <QFileInfo>
-#include <filesystem>
-#include <system_error>
 
 namespace tl {
 
@@ -15,13 +15,12 @@ bool FolderExists(const QString& path) {
     return !path.isEmpty() && QFileInfo(path).isDir();
 }
 
+// The joiner's own test: on Windows the runtime library compares paths, so one file reached
+// through two drive letters would pass for two.
 bool SameFile(const QString& a, const QString& b) {
     if (a.isEmpty() || b.isEmpty())
         return false;
-    std::error_code error;
-    return std::filesystem::equivalent(QFileInfo(a).filesystemFilePath(),
-                                       QFileInfo(b).filesystemFilePath(), error) &&
-           !error;
+    return flv::sameFile(QFileInfo(a).filesystemFilePath(), QFileInfo(b).filesystemFilePath());
 }
 
 bool PathExists(const QString& path) {

@@ -50,6 +50,9 @@ bool CopyReplacing(const QString& from, const QString& to, CopyDurability durabi
     if (copied && durability == CopyDurability::OnDisk)
         copied = FlushToDisk(target);
     target.close();
+    // Windows lets no file replace one that is still open, as the source is when it is copied
+    // onto itself.
+    source.close();
     copied = copied && target.error() == QFileDevice::NoError;
     if (copied && existing.exists())
         copied = target.setPermissions(existing.permissions());

@@ -3,6 +3,8 @@
 #include "fsutil/path.h"
 
 #include <QMap>
+#include <QStringList>
+#include <algorithm>
 
 namespace tl {
 namespace {
@@ -16,11 +18,18 @@ const QString kStopped = kParagraph + QLatin1String(kStoppedMessage);
 const QString kJoinerPrefix = QStringLiteral("tessellink-join: ");
 const QString kWarningPrefix = QStringLiteral("warning: ");
 const QString kForceHint = QStringLiteral("; use --force to join them anyway");
-const QString kRunningResult = QStringLiteral("'1.flv'");
+// The running result as the merge scripts hand it to the joiner: Merge.sh grows 1.flv in place,
+// Merge.bat renames it to merge.flv first.
+const QStringList kRunningResult = {QStringLiteral("'1.flv'"), QStringLiteral("'merge.flv'")};
 const QString kNextInput = QStringLiteral("'2.flv'");
 
 QString Quoted(const QString& path) {
     return QLatin1Char('"') + path + QLatin1Char('"');
+}
+
+bool NamesRunningResult(const QString& line) {
+    return std::any_of(kRunningResult.cbegin(), kRunningResult.cend(),
+                       [&](const QString& name) { return line.contains(name); });
 }
 
 bool IsWarning(const QString& line) {
@@ -41,7 +50,8 @@ QString InUserTerms(QString line, const QString& input, const QString& before) {
         line.remove(0, kWarningPrefix.size());
     line.remove(kForceHint);
     line.replace(kNextInput, Quoted(FileNameOf(input)));
-    line.replace(kRunningResult, before);
+    for (const QString& name : kRunningResult)
+        line.replace(name, before);
     if (!line.isEmpty())
         line[0] = line[0].toUpper();
     return line;
@@ -109,7 +119,7 @@ QString JoinDetails(const QStringList& rows, const QList<PassOutput>& outputs,
         }
         for (const QString& line : LinesOf(output.run)) {
             // In pass 2 the running result is row 1 itself: what concerns it alone is its own.
-            if (pass == 2 && line.contains(kRunningResult) && !line.contains(kNextInput))
+            if (pass == 2 && NamesRunningResult(line) && !line.contains(kNextInput))
                 blocks[1].append(InUserTerms(line, input, Quoted(FileNameOf(rows[0]))));
             else
                 blocks[pass].append(InUserTerms(line, input, RunningResultName(pass)));

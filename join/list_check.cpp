@@ -13,17 +13,19 @@ namespace {
 constexpr int kCheckTimeoutMs = 60000;
 constexpr int kRefused = 1;
 
-// The joiner reads its arguments in the system's narrow encoding: a path that does not survive
-// it would be reported missing, and a list that can be joined refused.
-bool NarrowArgumentsKeep(const QStringList& rows) {
+// The joiner takes its arguments as UTF-8 (on Windows it converts its wide command line): a
+// path that does not survive that, such as one holding half a surrogate pair, would be reported
+// missing, and a list that can be joined refused. The system's narrow code page plays no part.
+bool ArgumentsKeep(const QStringList& rows) {
     for (const QString& row : rows)
-        if (QString::fromLocal8Bit(row.toLocal8Bit()) != row)
+        if (QString::fromUtf8(row.toUtf8()) != row)
             return false;
     return true;
 }
 
+// The joiner writes UTF-8 into a pipe, whatever the console's code page.
 QStringList Lines(const QByteArray& output) {
-    return QString::fromLocal8Bit(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return QString::fromUtf8(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 // A line of the check is "'path': details"; the details hold no quote.
@@ -42,7 +44,7 @@ QString JoinerPath(const QString& applicationFolder) {
 
 ListCheck CheckList(Platform& platform, const QString& applicationFolder, const QStringList& rows) {
     const QString joiner = JoinerPath(applicationFolder);
-    if (!QFileInfo(joiner).isFile() || !NarrowArgumentsKeep(rows))
+    if (!QFileInfo(joiner).isFile() || !ArgumentsKeep(rows))
         return {};
     const ProgramOutput output =
         platform.runProgram(joiner, QStringList{QStringLiteral("--check")} + rows, kCheckTimeoutMs);

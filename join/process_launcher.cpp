@@ -1,10 +1,11 @@
 #include "join/process_launcher.h"
 
+#include "platform/system_text.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QStringDecoder>
 #include <QTimer>
 #include <limits>
 
@@ -34,16 +35,10 @@ int LaunchResult(int errorNumber) {
                                                  : static_cast<int>(sum);
 }
 
-// The joiner writes UTF-8, which holds every name; the command interpreter's own messages come
-// in the system's code page, where text beyond ASCII is hardly ever valid UTF-8.
-QString Decoded(const QByteArray& output) {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(output);
-    return utf8.hasError() ? QString::fromLocal8Bit(output) : text;
-}
-
 QString FirstLines(const QByteArray& output) {
-    QStringList lines = Decoded(output).split(QLatin1Char('\n'));
+    // The joiner writes UTF-8; the command interpreter's own messages come in the system's code
+    // page.
+    QStringList lines = FromUtf8OrSystem(output).split(QLatin1Char('\n'));
     for (QString& line : lines)
         line = line.trimmed();
     lines.removeAll(QString());

@@ -31,6 +31,10 @@ ProgramOutput RunProgram(const QString& program, const QStringList& arguments, i
     }
     output.ended =
         process.error() == QProcess::UnknownError && process.exitStatus() == QProcess::NormalExit;
+    // What a crashed program left, or the system's crash report (wine's debugger writes it into
+    // the program's output), is not its answer.
+    if (!output.ended)
+        return output;
     output.exitCode = process.exitCode();
     output.standardOutput = process.readAllStandardOutput();
     output.errorOutput = process.readAllStandardError();

@@ -55,13 +55,18 @@ void SetGroup(QProcess&) {}
 
 namespace tl {
 
-// Windows has no signal to ask with: the tree ends at once either way.
+// Windows has no signal to ask with: the tree ends at once either way. Where taskkill cannot
+// end a tree (wine's knows no /T) the program itself is ended, which stops a script where it
+// stands; a program it started runs on to its own end.
 void EndProgramTree(QProcess& process, EndStyle) {
     const qint64 pid = process.processId();
     if (pid <= 0)
         return;
-    QProcess::execute(QStringLiteral("taskkill"), {QStringLiteral("/T"), QStringLiteral("/F"),
-                                                   QStringLiteral("/PID"), QString::number(pid)});
+    const int ended = QProcess::execute(
+        QStringLiteral("taskkill"),
+        {QStringLiteral("/T"), QStringLiteral("/F"), QStringLiteral("/PID"), QString::number(pid)});
+    if (ended != 0)
+        process.kill();
 }
 
 } // namespace tl

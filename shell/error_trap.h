@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 #include "platform/runtime_error.h"
+#include "platform/system_text.h"
 
 #include <QString>
 #include <exception>
@@ -35,7 +36,7 @@ public:
         } catch (const RuntimeError& error) {
             fail(error);
         } catch (const std::exception& error) {
-            fail(RuntimeError(0, QString::fromLocal8Bit(error.what())));
+            fail(RuntimeError(0, FromUtf8OrSystem(error.what())));
         }
         return false;
     }

@@ -26,6 +26,19 @@ using test::ScriptedPlatform;
 
 namespace {
 
+// A drive's root and a folder on it, as the open-file dialog gives them.
+#if defined(Q_OS_WIN)
+const QString kRoot = QStringLiteral("C:\\");
+#else
+const QString kRoot = QStringLiteral("/");
+#endif
+const QString kVideos = kRoot + QStringLiteral("videos");
+
+// A folder and names joined as the program joins them.
+QString joined(const QString& folder, const QString& name) {
+    return folder + kPathSeparator + name;
+}
+
 const QString kSampleQuestion =
     QStringLiteral("Would you like this software to open the folder where these sample files are "
                    "stored (so that you can view them before working with them)?");
@@ -130,15 +143,20 @@ private slots:
     void dialogResultsBecomeRows_data() {
         QTest::addColumn<QString>("result");
         QTest::addColumn<QStringList>("expected");
+        const QString doubled = joined(kVideos, kPathSeparator + QStringLiteral("a.flv"));
         QTest::newRow("cancelled") << QString() << QStringList();
-        QTest::newRow("one file, as given") << "/videos//a.flv" << QStringList{"/videos//a.flv"};
+        QTest::newRow("one file, as given") << doubled << QStringList{doubled};
         QTest::newRow("several, in the dialog's order")
-            << QString(QStringLiteral("/videos") + QChar(0) + "c.flv" + QChar(0) + "a.flv" +
-                       QChar(0) + "b.txt")
-            << QStringList{"/videos/c.flv", "/videos/a.flv", "/videos/b.txt"};
+            << QString(kVideos + QChar(0) + "c.flv" + QChar(0) + "a.flv" + QChar(0) + "b.txt")
+            << QStringList{joined(kVideos, "c.flv"), joined(kVideos, "a.flv"),
+                           joined(kVideos, "b.txt")};
         QTest::newRow("several at the root")
-            << QString(QStringLiteral("/") + QChar(0) + "a.flv" + QChar(0) + "b.flv")
-            << QStringList{"/a.flv", "/b.flv"};
+            << QString(kRoot + QChar(0) + "a.flv" + QChar(0) + "b.flv")
+            << QStringList{kRoot + "a.flv", kRoot + "b.flv"};
+        const QString japan = joined(kVideos, "日本");
+        QTest::newRow("names outside the system's code page")
+            << QString(japan + QChar(0) + "Ωmega.flv" + QChar(0) + "ü.flv")
+            << QStringList{joined(japan, "Ωmega.flv"), joined(japan, "ü.flv")};
     }
 
     void dialogResultsBecomeRows() {
@@ -152,7 +170,7 @@ private slots:
     }
 
     void dialogIsSetUpAfreshOnEveryClick() {
-        const QString several = QStringLiteral("/v") + QChar(0) + "a.flv" + QChar(0) + "b.flv";
+        const QString several = kVideos + QChar(0) + "a.flv" + QChar(0) + "b.flv";
         platform_.openAnswers.push_back(dialogGives(several));
         platform_.openAnswers.push_back(dialogGives(several));
         form_->PushButton1->click();
@@ -165,7 +183,9 @@ private slots:
             QCOMPARE(request.maxFileSize, 30000);
         }
         // Picking the same files again lists them twice.
-        QCOMPARE(rows(*form_), (QStringList{"/v/a.flv", "/v/b.flv", "/v/a.flv", "/v/b.flv"}));
+        const QString a = joined(kVideos, "a.flv");
+        const QString b = joined(kVideos, "b.flv");
+        QCOMPARE(rows(*form_), (QStringList{a, b, a, b}));
     }
 
     void tooManyFilesAreExplainedAndNoneAdded() {
@@ -384,13 +404,13 @@ private slots:
 
     void firstStartRecordsTheSamplesAndTheButtonLoadsThemOnce() {
         touch(sample("intro.flv"));
-        touch(sample("outro.flv"));
+        touch(sample("outro 日本 Ωmega.flv"));
         form_->Form_Load();
         touch(sample("later.flv")); // not recorded, never loaded
 
         form_->PushButton11->click();
         form_->PushButton11->click();
-        QCOMPARE(rows(*form_), (QStringList{sample("intro.flv"), sample("outro.flv")}));
+        QCOMPARE(rows(*form_), (QStringList{sample("intro.flv"), sample("outro 日本 Ωmega.flv")}));
         // Asked on every press, also when nothing was added; No opens nothing.
         QCOMPARE(platform_.messageTexts(), (QStringList{kSampleQuestion, kSampleQuestion}));
         QCOMPARE(platform_.messages[0].caption, ApplicationTitle());

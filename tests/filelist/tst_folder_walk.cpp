@@ -14,6 +14,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#if defined(Q_OS_WIN)
+#include <windows.h>
+#endif
+
 using namespace tl;
 using test::ScriptedPlatform;
 
@@ -35,10 +39,12 @@ private:
     QTemporaryDir dir_;
     ScriptedPlatform platform_;
 
-    // A folder of the tree as the walk writes it: with a trailing separator.
+    // A folder of the tree (given with '/') as the walk writes it: with the system's separators
+    // and a trailing one.
     QString folder(const QString& relative = {}) const {
         return QDir::toNativeSeparators(dir_.path()) + kPathSeparator +
-               (relative.isEmpty() ? QString() : relative + kPathSeparator);
+               (relative.isEmpty() ? QString()
+                                   : QDir::toNativeSeparators(relative) + kPathSeparator);
     }
     void makeFolders(std::initializer_list<const char*> relatives) {
         for (const char* relative : relatives)
@@ -63,36 +69,60 @@ private slots:
     void walksBreadthFirstByParentInNameOrder() {
         // Made in reverse so that no creation order can pass for the name order.
         makeFolders({"R/B/B1", "R/A/A2", "R/A/A1"});
-        const QString r = folder("R");
-        QCOMPARE(walk(r),
-                 (FolderQueue{r, r + "A/", r + "B/", r + "A/A1/", r + "A/A2/", r + "B/B1/"}));
+        QCOMPARE(walk(folder("R")),
+                 (FolderQueue{folder("R"), folder("R/A"), folder("R/B"), folder("R/A/A1"),
+                              folder("R/A/A2"), folder("R/B/B1")}));
     }
 
     void withoutRecursionTakesOneLevel() {
         makeFolders({"R/A/A1", "R/B"});
-        const QString r = folder("R");
-        FolderQueue queue{r};
+        FolderQueue queue{folder("R")};
         GetSubDirectories2016(platform_, queue, false);
-        QCOMPARE(queue, (FolderQueue{r, r + "A/", r + "B/"}));
+        QCOMPARE(queue, (FolderQueue{folder("R"), folder("R/A"), folder("R/B")}));
     }
 
     void leavesOutUnsafeNamesWithTheirSubtrees() {
-        makeFolders({"R/ok/below", "R/.dot/below", "R/why?/below", "R/tab\t/below",
-                     "R/c1\u0085/below", "R/del\u007f/below", "R/日本/below"});
-        const QString r = folder("R");
-        // Dot folders are not hidden on Linux; characters UTF-8 can hold are safe.
-        QCOMPARE(walk(r), (FolderQueue{r, r + ".dot/", r + "ok/", r + "日本/", r + ".dot/below/",
-                                       r + "ok/below/", r + "日本/below/"}));
+        makeFolders({"R/ok/below", "R/.dot/below", "R/c1\u0085/below", "R/del\u007f/below",
+                     "R/日本 Ωmega/below"});
+#if !defined(Q_OS_WIN) // Windows forbids these names
+        makeFolders({"R/why?/below", "R/tab\t/below"});
+#endif
+        // A dot does not hide a folder; characters outside the system's code page are safe.
+        QCOMPARE(walk(folder("R")),
+                 (FolderQueue{folder("R"), folder("R/.dot"), folder("R/ok"), folder("R/日本 Ωmega"),
+                              folder("R/.dot/below"), folder("R/ok/below"),
+                              folder("R/日本 Ωmega/below")}));
     }
 
+#if defined(Q_OS_WIN)
+    // The recycle bin and its kind are hidden system folders; a folder that is only one of the
+    // two is walked.
+    void leavesOutHiddenSystemFoldersWithTheirSubtrees() {
+        makeFolders({"R/bin/below", "R/hidden/below", "R/system/below"});
+        const auto set = [&](const char* relative, DWORD bits) {
+            const QString native = QDir::toNativeSeparators(dir_.filePath(QLatin1String(relative)));
+            QVERIFY(::SetFileAttributesW(reinterpret_cast<const wchar_t*>(native.utf16()), bits));
+        };
+        set("R/bin", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+        set("R/hidden", FILE_ATTRIBUTE_HIDDEN);
+        set("R/system", FILE_ATTRIBUTE_SYSTEM);
+        QCOMPARE(walk(folder("R")),
+                 (FolderQueue{folder("R"), folder("R/hidden"), folder("R/system"),
+                              folder("R/hidden/below"), folder("R/system/below")}));
+    }
+#endif
+
     void followsLinksExceptBackUpTheTree() {
+#if defined(Q_OS_WIN)
+        QSKIP("Windows makes symbolic links only with administrator rights");
+#endif
         makeFolders({"R/A/A1", "R/B"});
         QVERIFY(QFile::link("..", dir_.filePath("R/A/up")));         // back to R
         QVERIFY(QFile::link(".", dir_.filePath("R/A/self")));        // A itself
         QVERIFY(QFile::link(dir_.path(), dir_.filePath("R/B/top"))); // like Wine's "z:" to "/"
         QVERIFY(QFile::link("A/A1", dir_.filePath("R/sideways")));   // elsewhere: followed
-        const QString r = folder("R");
-        QCOMPARE(walk(r), (FolderQueue{r, r + "A/", r + "B/", r + "sideways/", r + "A/A1/"}));
+        QCOMPARE(walk(folder("R")), (FolderQueue{folder("R"), folder("R/A"), folder("R/B"),
+                                                 folder("R/sideways"), folder("R/A/A1")}));
     }
 
     void doesNotLookIntoPathsOf260CharactersOrMore() {
@@ -104,12 +134,15 @@ private slots:
         const QString tooLong = QString(room, u'b');
         QVERIFY(QDir(dir_.path()).mkpath("R/" + shortEnough + "/x"));
         QVERIFY(QDir(dir_.path()).mkpath("R/" + tooLong + "/y"));
-        QCOMPARE((r + shortEnough + "/").size(), 259);
-        QCOMPARE(walk(r), (FolderQueue{r, r + shortEnough + "/", r + tooLong + "/",
-                                       r + shortEnough + "/x/"}));
+        QCOMPARE(folder("R/" + shortEnough).size(), 259);
+        QCOMPARE(walk(r), (FolderQueue{r, folder("R/" + shortEnough), folder("R/" + tooLong),
+                                       folder("R/" + shortEnough + "/x")}));
     }
 
     void dropsUnreadableFoldersSilentlyAndGoesOn() {
+#if defined(Q_OS_WIN)
+        QSKIP("a folder that may not be read needs access rules, which wine does not enforce");
+#endif
         makeFolders({"R/A/A1", "R/B/B1", "R/C/C1", "R/D"});
         for (const char* relative : {"", "R", "R/A", "R/B", "R/C", "R/D", "R/C/C1"})
             QVERIFY(QFile::setPermissions(dir_.filePath(QLatin1String(relative)), kOpen));
@@ -123,10 +156,13 @@ private slots:
         }
         for (const char* relative : {"R/A", "R/C"})
             QVERIFY(QFile::setPermissions(dir_.filePath(QLatin1String(relative)), kOpen));
-        QCOMPARE(queue, (FolderQueue{r, r + "B/", r + "D/", r + "B/B1/"}));
+        QCOMPARE(queue, (FolderQueue{r, folder("R/B"), folder("R/D"), folder("R/B/B1")}));
     }
 
     void anUnreadableStartFolderLeavesTheQueueEmpty() {
+#if defined(Q_OS_WIN)
+        QSKIP("a folder that may not be read needs access rules, which wine does not enforce");
+#endif
         makeFolders({"R/A"});
         QVERIFY(QFile::setPermissions(dir_.path(), kOpen));
         QVERIFY(QFile::setPermissions(dir_.filePath("R"), {}));
@@ -171,8 +207,13 @@ private slots:
                                  ".hidden.flv", "~$lock.flv", "part1.flv", "part12.flv"})
             touch(dir_.filePath(QLatin1String(name)));
         makeFolders({"dir.flv"});
+#if defined(Q_OS_WIN)
+        // Windows makes symbolic links only with administrator rights.
+        expected.removeAll(QStringLiteral("link.flv"));
+#else
         QVERIFY(QFile::link(dir_.filePath("a.flv"), dir_.filePath("link.flv")));
         QVERIFY(QFile::link(dir_.filePath("gone.flv"), dir_.filePath("broken.flv")));
+#endif
         QCOMPARE(GetFolderFiles(QDir::toNativeSeparators(dir_.path()), pattern), expected);
     }
 
@@ -202,6 +243,7 @@ private slots:
         QTest::newRow("160, no-break space") << "a\u00a0b" << false;
         QTest::newRow("accented letters") << "Vidéos été" << false;
         QTest::newRow("CJK") << "日本の動画" << false;
+        QTest::newRow("Greek, outside code page 1252") << "Ωmega" << false;
         QTest::newRow("outside the basic plane") << "clip \U0001F3AC" << false;
         QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << true;
     }

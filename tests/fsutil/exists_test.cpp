@@ -3,13 +3,12 @@
 #include "temp_folder.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <system_error>
 #include <vector>
-
-#if defined(Q_OS_UNIX)
-#include <unistd.h>
-#endif
 
 namespace tl {
 namespace {
@@ -93,14 +92,30 @@ TEST_F(ExistenceTests, SameFileHoweverItIsReached) {
     EXPECT_FALSE(SameFile(Path(u"missing.flv"_s), Path(u"missing.flv"_s)));
 }
 
-#if defined(Q_OS_UNIX)
 TEST_F(ExistenceTests, SameFileThroughASecondHardLink) {
-    ASSERT_EQ(::link(QFile::encodeName(Path(u"a.flv"_s)).constData(),
-                     QFile::encodeName(Path(u"hard.flv"_s)).constData()),
-              0);
+    std::error_code error;
+    std::filesystem::create_hard_link(QFileInfo(Path(u"a.flv"_s)).filesystemFilePath(),
+                                      QFileInfo(Path(u"hard.flv"_s)).filesystemFilePath(), error);
+    ASSERT_FALSE(error) << error.message();
     EXPECT_TRUE(SameFile(Path(u"a.flv"_s), Path(u"hard.flv"_s)));
 }
+
+TEST_F(ExistenceTests, SameFileThroughAnotherDriveLetter) {
+#if defined(Q_OS_WIN)
+    // Under wine C: is the prefix's drive_c, which Z: (the whole file system) reaches too.
+    const QString prefix = qEnvironmentVariable("WINEPREFIX");
+    const QString a = Path(u"a.flv"_s);
+    if (prefix.isEmpty() || !a.startsWith(u"C:\\"_s))
+        GTEST_SKIP() << "one folder under two drive letters is what wine sets up here";
+    const QString throughZ =
+        u"Z:"_s + QDir::toNativeSeparators(prefix) + u"\\drive_c\\"_s + a.mid(3);
+    ASSERT_TRUE(FileExists(throughZ)) << throughZ.toStdString();
+    EXPECT_TRUE(SameFile(a, throughZ));
+    EXPECT_FALSE(SameFile(Path(u"ab.flv"_s), throughZ));
+#else
+    GTEST_SKIP() << "drive letters exist only on Windows";
 #endif
+}
 
 } // namespace
 } // namespace tl

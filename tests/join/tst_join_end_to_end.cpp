@@ -19,6 +19,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -53,8 +54,14 @@ QByteArray Contents(const QString& path) {
 }
 #endif
 
+// A path as a user's list holds it: full (with its drive on Windows) and in the system's form.
+QString Listed(const QString& path) {
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
 QString Fixture(const char* name) {
-    return qEnvironmentVariable("TESSELLINK_FIXTURES") + QLatin1Char('/') + QLatin1String(name);
+    return Listed(qEnvironmentVariable("TESSELLINK_FIXTURES") + QLatin1Char('/') +
+                  QLatin1String(name));
 }
 
 QByteArray Run(const QString& program, const QStringList& arguments) {
@@ -286,9 +293,9 @@ private slots:
         QTemporaryDir output;
         makeApplicationFolder(app);
         const QStringList rows = {
-            QDir(BuiltApplicationFolder()).filePath(QStringLiteral("Samples/testsrc.flv")),
-            largeInput(inputs, QStringLiteral("large1.flv")),
-            largeInput(inputs, QStringLiteral("large2.flv"))};
+            Listed(QDir(BuiltApplicationFolder()).filePath(QStringLiteral("Samples/testsrc.flv"))),
+            Listed(largeInput(inputs, QStringLiteral("large1.flv"))),
+            Listed(largeInput(inputs, QStringLiteral("large2.flv")))};
         test::ScriptedPlatform platform;
         Form1 form(platform, QDir::toNativeSeparators(app.path()));
         form.Text1->setText(QDir::toNativeSeparators(output.path()));
@@ -421,9 +428,10 @@ private slots:
         const QString joiner = QLatin1String("tessellink-join") + QLatin1String(kProgramSuffix);
         for (const QString& name : {script, joiner})
             QVERIFY(QFile::copy(built.filePath(name), app.filePath(name)));
-        const QStringList rows = {fixtures.filePath(QStringLiteral("avc_aac_a.flv")),
-                                  fixtures.filePath(second),
-                                  fixtures.filePath(QStringLiteral("avc_aac_b.flv"))};
+        QStringList rows;
+        for (const QString& name :
+             {QStringLiteral("avc_aac_a.flv"), second, QStringLiteral("avc_aac_b.flv")})
+            rows.append(Listed(fixtures.filePath(name)));
 
         test::ScriptedPlatform platform;
         Form1 form(platform, QDir::toNativeSeparators(app.path()));

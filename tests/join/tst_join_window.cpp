@@ -13,10 +13,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,10 +26,64 @@ using test::ScriptedPlatform;
 
 namespace {
 
+// The merge scripts, in the language of this system's shell: on Windows they run through the
+// command interpreter, as Merge.bat does.
+#if defined(Q_OS_WIN)
+// Joins by plain concatenation, as far as the run can tell a real join, and counts its runs.
+const QByteArray kConcatenatingScript = "@echo run>> runs.log\r\n"
+                                        "@copy /b 1.flv+2.flv merge.flv >nul\r\n"
+                                        "@if errorlevel 1 exit /b 1\r\n"
+                                        "@type nul > temp.flv\r\n";
+const QByteArray kFailingScript = "@echo bad input: not an FLV file>&2\r\n"
+                                  "@exit /b 3\r\n";
+const QByteArray kFailsOnC = "@find \"C\" 2.flv >nul\r\n"
+                             "@if not errorlevel 1 exit /b 4\r\n";
+// Merge.bat has the joiner grow the running result as merge.flv.
+const QByteArray kWarns = "@echo tessellink-join: warning: '2.flv': odd tail; dropped>&2\r\n"
+                          "@find \"A\" 1.flv >nul\r\n"
+                          "@if not errorlevel 1 echo tessellink-join: warning: 'merge.flv': "
+                          "damaged>&2\r\n";
+// Signals that the merge began, then takes its time (ping waits a second between its tries) as a
+// joiner of large files would.
+const QByteArray kSlowScript = "@echo run>> runs.log\r\n"
+                               "@copy /b 1.flv merge.flv >nul\r\n"
+                               "@type nul > merging\r\n"
+                               "@ping -n 4 127.0.0.1 >nul\r\n"
+                               "@type 2.flv >> merge.flv\r\n"
+                               "@if not errorlevel 1 type nul > temp.flv\r\n";
+// The interpreter cannot read part of a file: the test leaves the input's quarters beside the
+// script, and the running result grows by one of them a second.
+// (Written out step by step: wine's interpreter loses a redirection inside a bracketed loop.)
+const QByteArray kGrowingScript = QByteArray("@type quarter >> 1.flv\r\n"
+                                             "@ping -n 2 127.0.0.1 >nul\r\n")
+                                      .repeated(4) +
+                                  "@move 1.flv merge.flv >nul\r\n"
+                                  "@if not errorlevel 1 type nul > temp.flv\r\n";
+#else
 // Joins by plain concatenation, as far as the run can tell a real join, and counts its runs.
 const QByteArray kConcatenatingScript = "echo run >> runs.log\n"
                                         "cat 1.flv 2.flv > merge.flv || exit 1\n"
                                         ": > temp.flv\n";
+const QByteArray kFailingScript = "echo 'bad input: not an FLV file' >&2\nexit 3\n";
+const QByteArray kFailsOnC = "grep -q C 2.flv && exit 4\n";
+const QByteArray kWarns = "echo \"tessellink-join: warning: '2.flv': odd tail; dropped\" >&2\n"
+                          "grep -q A 1.flv && echo \"tessellink-join: warning: '1.flv': "
+                          "damaged\" >&2\n";
+// Signals that the merge began, then takes its time as a joiner of large files would, ending
+// when asked to, as the joiner does.
+const QByteArray kSlowScript = "echo run >> runs.log\n"
+                               "cat 1.flv > merge.flv\n"
+                               ": > merging\n"
+                               "env --default-signal=TERM sleep 3 || exit 1\n"
+                               "cat 2.flv >> merge.flv && : > temp.flv\n";
+// The running result grows by an eighth of an input of 800 bytes every tenth of a second.
+const QByteArray kGrowingScript =
+    "for i in 1 2 3 4 5 6 7 8; do\n"
+    "  dd if=2.flv bs=100 skip=$((i - 1)) count=1 2>/dev/null >> 1.flv\n"
+    "  sleep 0.1\n"
+    "done\n"
+    "mv 1.flv merge.flv && : > temp.flv\n";
+#endif
 
 const QString kDone = QStringLiteral("Done.");
 
@@ -211,17 +265,20 @@ private slots:
         QTest::addColumn<QByteArray>("err");
         QTest::addColumn<QString>("refusal"); // empty: the run ends in "Done."
         QTest::addColumn<QStringList>("details");
-        const QByteArray lines = "'p': video A\n'q ü': video B\n'r': video C\n";
+        // Row 2's name lies outside every narrow code page: it reaches the joiner and comes back
+        // in its answer unchanged.
+        const QByteArray lines = "'p': video A\n'q ü 日本': video B 日本\n'r': video C\n";
         QTest::newRow("all rows can be joined")
             << true << 0 << lines << QByteArray("tessellink-join: warning: cut\n") << QString()
-            << QStringList{"video A", "video B", "video C"};
+            << QStringList{"video A", "video B 日本", "video C"};
         QTest::newRow("row 2 refused")
             << true << 1 << QByteArray("'p': video A\n")
             << QByteArray("tessellink-join: warning: cut\ntessellink-join: input 2 cannot be "
-                          "joined: cannot join 'p' and 'q': the video codec differs (X in 'p', "
-                          "Y in 'q'); use --force to join them anyway\n")
-            << QStringLiteral("Cannot join row 2, \"%2\".\r\rCannot join 'p' and 'q': the "
-                              "video codec differs (X in 'p', Y in 'q').\r\rNothing was copied.")
+                          "joined: cannot join '%1' and '%2': the video codec differs (X in "
+                          "'%1', Y in '%2'); use --force to join them anyway\n")
+            << QStringLiteral("Cannot join row 2, \"%2\".\r\rCannot join \"p.flv\" and \"q ü "
+                              "日本.flv\": the video codec differs (X in \"p.flv\", Y in \"q ü "
+                              "日本.flv\").\r\rNothing was copied.")
             << QStringList{"video A", "", ""};
         QTest::newRow("row 1 refused")
             << true << 1 << QByteArray()
@@ -256,7 +313,7 @@ private slots:
             appFile(QStringLiteral("tessellink-join") + QLatin1String(kProgramSuffix));
         writeFile(joiner, {});
         const QStringList rows = {input(QStringLiteral("p.flv"), "P1"),
-                                  input(QStringLiteral("q ü.flv"), "Q22"),
+                                  input(QStringLiteral("q ü 日本.flv"), "Q22"),
                                   input(QStringLiteral("r.flv"), "R333")};
         list(rows);
         const QStringList before = appEntries();
@@ -429,10 +486,10 @@ private slots:
             writeFile(appFile(QStringLiteral("2.flv")), "stale");
             repair = [gone] { QFile::rename(gone + QLatin1String(".away"), gone); };
         } else if (fault == u"script fails") {
-            writeFile(script(), "echo 'bad input: not an FLV file' >&2\nexit 3\n");
+            writeFile(script(), kFailingScript);
             repair = [this] { writeFile(script(), kConcatenatingScript); };
         } else if (fault == u"script fails in the last pass") {
-            writeFile(script(), "grep -q C 2.flv && exit 4\n" + kConcatenatingScript);
+            writeFile(script(), kFailsOnC + kConcatenatingScript);
             repair = [this] { writeFile(script(), kConcatenatingScript); };
         } else if (fault == u"script missing") {
             QVERIFY(QFile::remove(script()));
@@ -460,7 +517,8 @@ private slots:
         if (fault == u"script fails") {
             // The script's own words stay at hand.
             QCOMPARE(platform_->messages.front().details,
-                     rows[1] + QLatin1String(":\nThe merge script \"") + script() +
+                     rows[1] + QLatin1String(":\nThe merge script \"") +
+                         QDir::toNativeSeparators(script()) +
                          QLatin1String("\" ended with exit status 3:\nbad input: not an FLV file"));
         }
         if (fault != u"output blocked")
@@ -481,16 +539,22 @@ private slots:
         QTest::addColumn<QString>("listedAs");
         QTest::newRow("same path") << "joined.flv";
         QTest::newRow("through ./") << "./joined.flv";
+#if !defined(Q_OS_WIN) // only administrators may make symbolic links there
         QTest::newRow("symbolic link") << "link.flv";
+#endif
         QTest::newRow("hard link") << "hard.flv";
     }
     void outputThatIsAListedFileIsRefused() {
         QFETCH(QString, listedAs);
         writeFile(joined(), "precious");
-        QVERIFY(QFile::link(joined(), output_->filePath(QStringLiteral("link.flv"))));
+        if (listedAs == u"link.flv")
+            QVERIFY(QFile::link(joined(), output_->filePath(listedAs)));
         if (listedAs == u"hard.flv") {
-            const QString hard = output_->filePath(listedAs);
-            QVERIFY(QProcess::execute(QStringLiteral("ln"), {joined(), hard}) == 0);
+            std::error_code error;
+            std::filesystem::create_hard_link(
+                QFileInfo(joined()).filesystemFilePath(),
+                QFileInfo(output_->filePath(listedAs)).filesystemFilePath(), error);
+            QVERIFY2(!error, error.message().c_str());
         }
         const QString listed =
             QDir::toNativeSeparators(output_->path() + QLatin1Char('/') + listedAs);
@@ -520,10 +584,7 @@ private slots:
 
     // What the script said in each pass is kept, by the listed file it concerns, behind "Done.".
     void warningsOfEveryPassAreInTheDetailsOfDone() {
-        writeFile(script(), "echo \"tessellink-join: warning: '2.flv': odd tail; dropped\" >&2\n"
-                            "grep -q A 1.flv && echo \"tessellink-join: warning: '1.flv': "
-                            "damaged\" >&2\n" +
-                                kConcatenatingScript);
+        writeFile(script(), kWarns + kConcatenatingScript);
         const QStringList rows = {input(QStringLiteral("a.flv"), "A"),
                                   input(QStringLiteral("b.flv"), "B"),
                                   input(QStringLiteral("c.flv"), "C")};
@@ -555,13 +616,7 @@ private slots:
     void stoppingARun() {
         QFETCH(QString, how);
         QFETCH(bool, yes);
-        // Signals that the merge began, then takes its time as a joiner of large files would,
-        // ending when asked to, as the joiner does.
-        writeFile(script(), "echo run >> runs.log\n"
-                            "cat 1.flv > merge.flv\n"
-                            ": > merging\n"
-                            "env --default-signal=TERM sleep 3 || exit 1\n"
-                            "cat 2.flv >> merge.flv && : > temp.flv\n");
+        writeFile(script(), kSlowScript);
         list({input(QStringLiteral("a.flv"), "A"), input(QStringLiteral("b.flv"), "B")});
         writeFile(joined(), "old");
         form_->show();
@@ -621,11 +676,10 @@ private slots:
 
     // While the script grows the running result, the bar moves with it under the same caption.
     void barMovesDuringAMerge() {
-        writeFile(script(), "for i in 1 2 3 4 5 6 7 8; do\n"
-                            "  dd if=2.flv bs=100 skip=$((i - 1)) count=1 2>/dev/null >> 1.flv\n"
-                            "  sleep 0.1\n"
-                            "done\n"
-                            "mv 1.flv merge.flv && : > temp.flv\n");
+        writeFile(script(), kGrowingScript);
+#if defined(Q_OS_WIN)
+        writeFile(appFile(QStringLiteral("quarter")), QByteArray(200, 'b'));
+#endif
         list({input(QStringLiteral("a.flv"), QByteArray(800, 'a')),
               input(QStringLiteral("b.flv"), QByteArray(800, 'b'))});
         RunWatcher watcher(*form_);

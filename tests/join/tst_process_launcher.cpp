@@ -1,6 +1,8 @@
 // Starting a script through the shell and waiting for it: exit status, error output, working
 // folder, window styles and what a failed launch returns.
+#include "fsutil/path.h"
 #include "join/process_launcher.h"
+#include "platform/program_run.h"
 #include "platform/shell_execute.h"
 #include "tests/support/without_root_rights.h"
 
@@ -226,6 +228,19 @@ private slots:
         QCOMPARE(run(path(name)).status, 0);
     }
 
+    // The merge script runs in its own folder, the application folder, whose path may hold what
+    // the command interpreter would expand ("%USERNAME%") and names outside the code page.
+    void percentSignsInTheScriptsFolderAreTakenLiterally() {
+        const QString folder = path(QStringLiteral("100%USERNAME%50% 日本"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString name = Script("Merge");
+        script(QStringLiteral("100%USERNAME%50% 日本/") + name, kRan);
+        const QString file = QLatin1Char('"') + folder + kPathSeparator + name + QLatin1Char('"');
+        int style = kHiddenWindow;
+        QCOMPARE(RunAndWait(file, style, folder).status, 0);
+        QVERIFY(QFile::exists(folder + kPathSeparator + QStringLiteral("ran.txt")));
+    }
+
     void windowStyleOutOfRangeBecomesSix_data() {
         QTest::addColumn<int>("asked");
         QTest::addColumn<int>("kept");
@@ -287,11 +302,10 @@ private slots:
             << "notes.txt"
             << "" << -2147220425 << "No application is associated with this file type." << INT_MIN;
         QTest::newRow("program that cannot run")
-            << "broken"
-            << "" << -2147220445 << "The executable file is invalid or corrupt" << INT_MIN;
+            << QLatin1String("broken") + QLatin1String(kProgramSuffix) << "" << -2147220445
+            << "The executable file is invalid or corrupt" << INT_MIN;
         QTest::newRow("script we may not read")
-            << "secret.sh"
-            << "" << 75 << "Path/file access error" << -2147221429;
+            << Script("secret") << "" << 75 << "Path/file access error" << -2147221429;
     }
     void failedLaunchReturnsItsError() {
         QFETCH(QString, name);
@@ -301,13 +315,18 @@ private slots:
         QFETCH(int, status);
         script(Script("present"), kSucceeds);
         script(QStringLiteral("notes.txt"), "text\n");
-        script(QStringLiteral("broken"), "\x7f"
-                                         "ELF, but no program\n");
-        QVERIFY(QFile::setPermissions(folder_.filePath(QStringLiteral("broken")),
-                                      QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
-                                          QFile::ExeOther));
-        script(QStringLiteral("secret.sh"), "exit 0\n");
-        QVERIFY(QFile::setPermissions(folder_.filePath(QStringLiteral("secret.sh")),
+#if defined(Q_OS_WIN)
+        if (name == Script("secret"))
+            QSKIP("a file that may not be read needs access rules, which wine does not enforce");
+#endif
+        const QString broken = QLatin1String("broken") + QLatin1String(kProgramSuffix);
+        script(broken, "\x7f"
+                       "ELF, but no program\n");
+        QVERIFY(QFile::setPermissions(folder_.filePath(broken), QFile::ReadOwner | QFile::ExeOwner |
+                                                                    QFile::ReadOther |
+                                                                    QFile::ExeOther));
+        script(Script("secret"), kSucceeds);
+        QVERIFY(QFile::setPermissions(folder_.filePath(Script("secret")),
                                       QFile::ReadOwner | QFile::WriteOwner));
         QVERIFY(QFile::setPermissions(folder_.path(), QFile::ReadOwner | QFile::WriteOwner |
                                                           QFile::ExeOwner | QFile::ReadOther |

@@ -53,6 +53,22 @@ private slots:
         QCOMPARE(unscramble(scramble(text)), text);
     }
 
+    // Earlier Windows versions of the program stored the list in the system's code page; a
+    // record of theirs still names its files.
+    void aRecordInTheSystemCodePageIsRead() {
+#if defined(Q_OS_WIN)
+        // "é.flv" in code page 1252 is the bytes 233 46 102 108 118, shifted by "velve".
+        const QString stored =
+            QString(QChar(96)) + QChar(147) + QChar(210) + QChar(226) + QChar(219);
+        const QString expected = QString::fromLocal8Bit("\xe9.flv");
+        if (expected != QStringLiteral("é.flv"))
+            QSKIP("The system's code page is not 1252, in which the record was made");
+        QCOMPARE(unscramble(stored), expected);
+#else
+        QSKIP("Only Windows versions of the program wrote records in a narrow code page");
+#endif
+    }
+
     // The window stays responsive while a long sample list is scrambled: one turn per byte.
     void yieldsBeforeEveryByte() {
         const QString text = QStringLiteral("/zoë/a.flv"); // "ë" is two bytes in UTF-8

@@ -63,6 +63,17 @@ private slots:
                               ErrorReportText(QStringLiteral("Out of memory"), kLocation, 108)}));
     }
 
+    // Our own code and the C++ library describe failures in UTF-8, names outside the system's
+    // code page included.
+    void aLibraryFailureKeepsItsText() {
+        ScriptedPlatform platform;
+        ErrorTrap trap(platform, kLocation);
+        trap.step(110, [] { throw std::runtime_error("Cannot open 'Ωmega 日本.flv'"); });
+        QCOMPARE(platform.messageTexts(),
+                 QStringList{ErrorReportText(QStringLiteral("Cannot open 'Ωmega 日本.flv'"),
+                                             kLocation, 110)});
+    }
+
     void failingTestRunsTheStepsItGuards() {
         ScriptedPlatform platform;
         ErrorTrap trap(platform, kLocation);

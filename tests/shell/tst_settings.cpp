@@ -98,6 +98,20 @@ private slots:
         const QString listed = QString::fromLocal8Bit(reg.readAllStandardOutput());
         QVERIFY2(listed.contains(QRegularExpression(QStringLiteral("Extension\\s+REG_SZ\\s+txt"))),
                  qPrintable(listed));
+
+        // And what another program put there is read at once: nothing is kept from before.
+        QProcess add;
+        add.start(
+            QStringLiteral("reg.exe"),
+            {QStringLiteral("add"),
+             QStringLiteral("HKCU\\Software\\VB and VBA Program Settings\\Marrowind\\Tessellink"),
+             QStringLiteral("/v"), QStringLiteral("LastFolder"), QStringLiteral("/t"),
+             QStringLiteral("REG_SZ"), QStringLiteral("/d"), QStringLiteral("D:\\Ωmega 日本"),
+             QStringLiteral("/f")});
+        QVERIFY(add.waitForFinished(60000));
+        QCOMPARE(add.exitCode(), 0);
+        QCOMPARE(settings::Read(QStringLiteral("LastFolder"), QString()),
+                 QStringLiteral("D:\\Ωmega 日本"));
 #endif
     }
 
