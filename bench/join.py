@@ -17,6 +17,8 @@ OUT = REPO / "bench" / "out"
 APP_DIR = Path(os.environ.get("TESSELLINK_APP_DIR", REPO / "build" / "bin"))
 DRIVER_DIR = REPO / "build" / "bench" / "bin"  # the drivers stay out of the application folder
 REPEAT = int(os.environ.get("BENCH_REPEAT", "5"))
+# Another build of the joiner, timed in the same turns (for a before and after).
+BASELINE = os.environ.get("BENCH_BASELINE")
 GNU_TIME = Path("/usr/bin/time")
 SCRIPT = "Merge.sh"
 
@@ -154,29 +156,80 @@ def info(what, value):
     print(f"  {what:<40} {value:7.2f}")
 
 
+def spread(values):
+    """How far the runs lay apart: (lowest, highest, interquartile range / median)."""
+    ordered = sorted(values)
+    if len(ordered) < 4:
+        return ordered[0], ordered[-1], (ordered[-1] - ordered[0]) / statistics.median(ordered)
+    q1, _, q3 = statistics.quantiles(ordered, n=4)
+    return ordered[0], ordered[-1], (q3 - q1) / statistics.median(ordered)
+
+
+def load():
+    return "load average {:.1f} {:.1f} {:.1f}".format(*os.getloadavg())
+
+
+def ratio_line(what, ratios, relation=None, goal=None):
+    """The median of the ratios of runs taken side by side, and their spread."""
+    value = statistics.median(ratios)
+    low, high, iqr = spread(ratios)
+    note = f"   runs {low:.2f}-{high:.2f}, IQR {iqr:.0%} of the median"
+    if relation:
+        ok = {"<=": value <= goal, ">=": value >= goal, "<": value < goal}[relation]
+        print(f"  {what:<40} {value:7.2f}   goal {relation} {goal:<4}  {'ok' if ok else 'MISSED'}"
+              + note)
+    else:
+        print(f"  {what:<40} {value:7.2f}" + note)
+
+
+def in_turns(commands, scratch, spread_of):
+    """Runs every command of commands (name -> function returning wall and processor time) once
+    per round, in turns, each from the same state (see settled), so a noisy moment hits all alike.
+    REPEAT rounds, and up to twice as many more while spread_of(runs) says the runs lie far
+    apart. Returns name -> [(wall, processor), ...]."""
+    runs = {name: [] for name in commands}
+    rounds = 0
+    while rounds < REPEAT or (rounds < 3 * REPEAT and spread_of(runs) > 0.1):
+        for name, measure in commands.items():
+            runs[name].append(settled(scratch, measure))
+        rounds += 1
+    return runs
+
+
+def per_round(runs, a, b, kind):
+    """a / b in each round: kind 0 is wall time, 1 processor time."""
+    return [x[kind] / y[kind] for x, y in zip(runs[a], runs[b])]
+
+
 def bench_one_call(joiner, big, scratch, where, goal):
     target = scratch / "joined.flv"
     size = sum(p.stat().st_size for p in big)
     warm(big)
     join = [str(joiner), "-q", "-o", str(target), *map(str, big)]
-    runs = {"cat": [], "joiner": [], "ffmpeg": []}
-    for _ in range(REPEAT):  # interleaved, so a noisy moment hits all three alike
-        runs["cat"].append(settled(scratch, cat, big, target))
-        runs["joiner"].append(settled(scratch, run, join))
-        runs["ffmpeg"].append(settled(scratch, ffmpeg_concat, big, target))
+    commands = {"cat": lambda: cat(big, target), "joiner": lambda: run(join),
+                "ffmpeg": lambda: ffmpeg_concat(big, target)}
+    if BASELINE:
+        commands["baseline"] = lambda: run([str(BASELINE), *join[1:]])
+    print(f"\nOne call {where}, {len(big)} segments of {size / len(big) / 1e6:.0f} MB ({load()})")
+    runs = in_turns(commands, scratch, lambda r: spread(per_round(r, "joiner", "cat", 0))[2])
     peak, bound = settled(scratch, peak_memory, join)
     target.unlink()
     t = {name: statistics.median(r[0] for r in values) for name, values in runs.items()}
-    cpu = {name: statistics.median(r[1] for r in values) for name, values in runs.items()}
-    print(f"\nOne call {where}, {len(big)} segments of {size / len(big) / 1e6:.0f} MB "
-          f"(median of {REPEAT}; seconds: cat {t['cat']:.2f}, tessellink-join "
-          f"{t['joiner']:.2f}, ffmpeg {t['ffmpeg']:.2f})")
-    report("tessellink-join / cat", t["joiner"] / t["cat"], "<=", goal)
-    report("ffmpeg concat / tessellink-join", t["ffmpeg"] / t["joiner"], ">=", 2.5)
+    print(f"  {len(runs['cat'])} rounds, medians in seconds: cat {t['cat']:.2f}, tessellink-join "
+          f"{t['joiner']:.2f}, ffmpeg {t['ffmpeg']:.2f}"
+          + (f", baseline {t['baseline']:.2f}" if BASELINE else "") + f"; after: {load()}")
+    ratio_line("tessellink-join / cat", per_round(runs, "joiner", "cat", 0), "<=", goal)
+    # Processor time is less at the mercy of other work on the machine than wall time.
+    ratio_line("the same in processor time", per_round(runs, "joiner", "cat", 1))
+    ratio_line("ffmpeg concat / tessellink-join", per_round(runs, "ffmpeg", "joiner", 0), ">=",
+               2.5)
+    if BASELINE:
+        ratio_line("baseline / cat", per_round(runs, "baseline", "cat", 0))
+        ratio_line("the same in processor time", per_round(runs, "baseline", "cat", 1))
+        ratio_line("tessellink-join / baseline", per_round(runs, "joiner", "baseline", 0))
+        ratio_line("the same in processor time", per_round(runs, "joiner", "baseline", 1))
     report("peak memory of tessellink-join (MiB)" + (", at most" if bound else ""), peak / 1024,
            "<", 32)
-    # Processor time is less at the mercy of other work on the machine than wall time.
-    info("the same in processor time", cpu["joiner"] / cpu["cat"])
 
 
 def file_system_of(path):
@@ -326,11 +379,22 @@ def main():
     scratch.mkdir()
     print(f"Joiner: {joiner} ({build_type()} build). Inputs are read once before timing, so "
           "every run reads them from the page cache; outputs go to the page cache too (no fsync).")
+    parts = {
+        "disk": lambda: bench_one_call(
+            joiner, big, scratch,
+            f"on the disk ({file_system_of(OUT) or 'unknown file system'})", 1.1),
+        "ram": lambda: bench_one_call_in_ram(joiner, big),
+        "check": lambda: bench_check(joiner, big),
+        "passes": lambda: bench_passes(joiner, small, scratch),
+    }
+    chosen = sys.argv[1:] or list(parts)
+    if unknown := [name for name in chosen if name not in parts]:
+        sys.exit(f"unknown part {', '.join(unknown)}; choose from {', '.join(parts)}")
+    if BASELINE and not Path(BASELINE).is_file():
+        sys.exit(f"BENCH_BASELINE={BASELINE} is not a file")
     try:
-        bench_one_call(joiner, big, scratch, f"on the disk ({file_system_of(OUT) or 'unknown file system'})", 1.3)
-        bench_one_call_in_ram(joiner, big)
-        bench_check(joiner, big)
-        bench_passes(joiner, small, scratch)
+        for name in chosen:
+            parts[name]()
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
 

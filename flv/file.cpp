@@ -18,20 +18,17 @@ namespace tl::flv {
 
 namespace {
 
-// Every byte written goes through this buffer. Writes of its size cost the kernel far less than
-// one per tag, and a buffer this small stays in the processor's cache, so the copy into it is
-// nearly free; larger ones measured slower.
+// Every byte written goes through this buffer, copied bytes too: a range is read into it and
+// its new tag headers are put over it there, so a tag costs no call of its own. Writes of its
+// size cost the kernel far less than one per tag, and a buffer this small stays in the
+// processor's cache, so the copy into it is nearly free; larger ones measured slower. Copying
+// inside the kernel (copy_file_range) measured slower on ext4 and no faster on tmpfs, where the
+// new headers then each need a write of their own.
 constexpr std::size_t kWriteBuffer = std::size_t{256} << 10;
-// Ranges this long are copied inside the kernel: one call instead of a read and a write, and
-// one copy of the bytes instead of two. Shorter ones cost less through the buffer than a call
-// of their own.
-constexpr std::uint64_t kKernelCopy = std::uint64_t{64} << 10;
 
 // What replaces parts of a range waits in memory until the range is copied; past this much the
 // range is cut short.
 constexpr std::size_t kMaxPatchBytes = std::size_t{1} << 20;
-// Replaced parts at most this far apart are written together.
-constexpr std::uint64_t kJoinGap = 4096;
 // How long a rename waits for others to close the file it replaces, where the system needs that.
 constexpr std::chrono::milliseconds kReplaceWait{5000};
 
@@ -252,93 +249,67 @@ void OutputFile::write(const std::uint8_t* data, std::size_t len) {
     }
 }
 
-void OutputFile::copy(InputFile& from, std::uint64_t pos, std::uint64_t len,
-                      std::span<const std::uint8_t> head) {
-    if (head.size() > kMaxHead || head.size() > len)
-        throw std::logic_error("a copied range's new head is longer than allowed");
-    if (len == 0)
-        return;
-    const bool continues = range_.len > 0 && range_.file == from.file_ &&
-                           range_.pos + range_.len == pos && patchBytes_.size() < kMaxPatchBytes;
-    if (!continues) {
-        flushRange();
-        range_ = Range{from.file_, from.path(), pos, 0};
-    }
-    if (!head.empty()) {
-        // A head close behind the one before joins it, with the input's bytes in between: one
-        // write of a few hundred bytes costs less than two.
-        const std::uint8_t* between = nullptr;
-        std::size_t gap = 0;
-        if (!patches_.empty()) {
-            const Patch& last = patches_.back();
-            const std::uint64_t end = last.at + last.len;
-            if (range_.len - end <= kJoinGap) {
-                gap = static_cast<std::size_t>(range_.len - end);
-                between = from.held(range_.pos + end, gap);
-            }
-        }
-        if (between) {
-            patchBytes_.insert(patchBytes_.end(), between, between + gap);
-            patches_.back().len += gap + head.size();
-        } else {
-            patches_.push_back({range_.len, patchBytes_.size(), head.size()});
-        }
-        patchBytes_.insert(patchBytes_.end(), head.begin(), head.end());
-    }
-    range_.len += len;
+CopyRange::CopyRange(const InputFile& from, std::uint64_t pos)
+    : file_(from.file_), path_(from.path()), pos_(pos) {}
+
+bool CopyRange::continues(const InputFile& from, std::uint64_t pos) const {
+    return len_ > 0 && file_ == from.file_ && pos_ + len_ == pos &&
+           patchBytes_.size() < kMaxPatchBytes;
 }
 
-template <class Put>
-void OutputFile::forPatches(std::uint64_t from, std::uint64_t to, Put&& put) const {
-    auto patch = std::partition_point(patches_.begin(), patches_.end(),
-                                      [&](const Patch& p) { return p.at + p.len <= from; });
-    for (; patch != patches_.end() && patch->at < to; ++patch) {
-        const std::uint64_t start = std::max(patch->at, from);
-        const std::uint64_t end = std::min(patch->at + patch->len, to);
-        put(start, patchBytes_.data() + patch->offset + (start - patch->at),
-            static_cast<std::size_t>(end - start));
+void CopyRange::extend(std::uint64_t len, std::span<const std::uint8_t> head) {
+    if (!head.empty()) {
+        patches_.push_back({len_, static_cast<std::uint32_t>(patchBytes_.size()),
+                            static_cast<std::uint8_t>(head.size())});
+        patchBytes_.insert(patchBytes_.end(), head.begin(), head.end());
     }
+    len_ += len;
+}
+
+void CopyRange::readFrom(const InputFile* from) {
+    file_ = from ? from->file_ : nullptr;
+}
+
+std::size_t CopyRange::footprint() const {
+    return sizeof *this + patches_.capacity() * sizeof(Patch) + patchBytes_.capacity() +
+           path_.native().capacity() * sizeof(std::filesystem::path::value_type);
+}
+
+void TagOutput::copy(InputFile& from, std::uint64_t pos, std::uint64_t len,
+                     std::span<const std::uint8_t> head) {
+    if (head.size() > kMaxHead || head.size() > len)
+        throw std::logic_error("a copied range's new head is longer than allowed");
+    if (len > 0)
+        append(from, pos, len, head);
+}
+
+void OutputFile::append(InputFile& from, std::uint64_t pos, std::uint64_t len,
+                        std::span<const std::uint8_t> head) {
+    if (!range_.continues(from, pos)) {
+        flushRange();
+        range_ = CopyRange(from, pos);
+    }
+    range_.extend(len, head);
+}
+
+void OutputFile::copy(CopyRange range) {
+    flushRange();
+    range_ = std::move(range);
 }
 
 void OutputFile::flushRange() {
-    if (range_.len == 0)
+    if (range_.size() == 0)
         return;
-    const Range range = std::exchange(range_, Range{});
-    std::uint64_t copied = 0;
-    if (kernelCopies_ && range.len >= kKernelCopy) {
-        flushBuffer();
-        const std::uint64_t start = bufferPos_;
-        errno = 0;
-        const KernelCopy result =
-            copyInKernel(range.file->get(), range.pos, file_.get(), start, range.len, copied);
-        bufferPos_ += copied;
-        if (result == KernelCopy::Failed)
-            fail("write");
-        if (result == KernelCopy::EndOfInput)
-            failChanged(range.path);
-        kernelCopies_ = result != KernelCopy::Unsupported;
-        // The copied bytes are in the file now; what replaces some of them goes over them.
-        forPatches(0, copied, [&](std::uint64_t at, const std::uint8_t* bytes, std::size_t n) {
-            errno = 0;
-            if (!writeAt(file_.get(), start + at, bytes, n))
-                fail("write");
-        });
-    }
-    copyThroughBuffer(range, copied);
-    patches_.clear();
-    patchBytes_.clear();
-}
-
-void OutputFile::copyThroughBuffer(const Range& range, std::uint64_t done) {
-    while (done < range.len) {
+    const CopyRange range = std::exchange(range_, CopyRange{});
+    for (std::uint64_t done = 0; done < range.size();) {
         const auto n = static_cast<std::size_t>(
-            std::min<std::uint64_t>(range.len - done, kWriteBuffer - buffered_));
+            std::min<std::uint64_t>(range.size() - done, kWriteBuffer - buffered_));
         std::uint8_t* chunk = buffer_.get() + buffered_;
-        readExactly(*range.file, range.path, range.pos + done, chunk, n);
-        forPatches(done, done + n,
-                   [&](std::uint64_t at, const std::uint8_t* bytes, std::size_t len) {
-                       std::copy_n(bytes, len, chunk + (at - done));
-                   });
+        readExactly(range.file(), range.path(), range.position() + done, chunk, n);
+        range.forPatches(done, done + n,
+                         [&](std::uint64_t at, const std::uint8_t* bytes, std::size_t len) {
+                             std::copy_n(bytes, len, chunk + (at - done));
+                         });
         buffered_ += n;
         done += n;
         if (buffered_ == kWriteBuffer)

@@ -6,6 +6,7 @@
 #include "flv/byte_io.h"
 #include "flv/error.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -42,8 +43,8 @@ private:
 
 // Random-access reading for a scan of tag headers: each read fetches `window` bytes or more,
 // and a view that lies in what was read last costs nothing. Tags are found by skipping their
-// bodies, so the bytes in between are never read; copies of them go from file to file (see
-// OutputFile::copy).
+// bodies, so the bytes in between are never read here; the output copies them in large blocks
+// (see OutputFile::copy).
 class InputFile {
 public:
     InputFile(std::filesystem::path path, std::size_t window);
@@ -83,7 +84,7 @@ private:
     // The bytes [pos, pos + len) if they have been read already, else null.
     const std::uint8_t* held(std::uint64_t pos, std::size_t len) const;
 
-    friend class OutputFile; // copies from the open file
+    friend class CopyRange; // copies from the open file
 
     std::filesystem::path path_;
     // Shared with the copies still pending from it, which may outlive this object.
@@ -95,54 +96,106 @@ private:
     Block ahead_;
 };
 
+// Bytes of one input to be copied in one piece, some of them replaced: a run of tags with new
+// headers over their own.
+class CopyRange {
+public:
+    CopyRange() = default;
+    // An empty range that starts at `pos` of `from`.
+    CopyRange(const InputFile& from, std::uint64_t pos);
+
+    std::uint64_t size() const { return len_; }
+    const std::filesystem::path& path() const { return path_; }
+    std::uint64_t position() const { return pos_; }
+    // Whether bytes at `pos` of `from` can join this range.
+    bool continues(const InputFile& from, std::uint64_t pos) const;
+    // Adds the next `len` bytes, the first of them replaced by `head` (at most 255 bytes).
+    void extend(std::uint64_t len, std::span<const std::uint8_t> head);
+    // The bytes are read from `from` from now on, which must be the same input, opened anew;
+    // null: from nowhere yet (the range holds no open file meanwhile).
+    void readFrom(const InputFile* from);
+    // The memory the range holds.
+    std::size_t footprint() const;
+
+    const detail::NativeFile& file() const { return *file_; }
+    // Calls put(offset in the range, bytes, count) for the parts of the replaced bytes that lie
+    // in [from, to) of the range.
+    template <class Put> void forPatches(std::uint64_t from, std::uint64_t to, Put&& put) const {
+        auto patch = std::partition_point(patches_.begin(), patches_.end(),
+                                          [&](const Patch& p) { return p.at + p.len <= from; });
+        for (; patch != patches_.end() && patch->at < to; ++patch) {
+            const std::uint64_t start = std::max(patch->at, from);
+            const std::uint64_t end = std::min(patch->at + patch->len, to);
+            put(start, patchBytes_.data() + patch->offset + (start - patch->at),
+                static_cast<std::size_t>(end - start));
+        }
+    }
+
+private:
+    // Bytes that replace some of the range's: patchBytes_[offset, offset + len) in place of
+    // the range's [at, at + len).
+    struct Patch {
+        std::uint64_t at = 0;
+        std::uint32_t offset = 0;
+        std::uint8_t len = 0;
+    };
+
+    std::shared_ptr<const detail::NativeFile> file_;
+    std::filesystem::path path_;
+    std::uint64_t pos_ = 0;
+    std::uint64_t len_ = 0;
+    std::vector<Patch> patches_; // in order, none overlapping
+    Bytes patchBytes_;
+};
+
+// Where a TagWriter's bytes go, in order: a file, or a record of what to write into one.
+class TagOutput {
+public:
+    virtual ~TagOutput() = default;
+    virtual std::uint64_t position() const = 0;
+    virtual void write(const std::uint8_t* data, std::size_t len) = 0;
+    void write(const Bytes& data) { write(data.data(), data.size()); }
+    // Appends the bytes [pos, pos + len) of `from`, which must lie in it, with the first of them
+    // replaced by `head` (at most kMaxHead bytes).
+    void copy(InputFile& from, std::uint64_t pos, std::uint64_t len,
+              std::span<const std::uint8_t> head = {});
+    static constexpr std::size_t kMaxHead = 16;
+
+protected:
+    // copy() with its arguments checked and len > 0.
+    virtual void append(InputFile& from, std::uint64_t pos, std::uint64_t len,
+                        std::span<const std::uint8_t> head) = 0;
+};
+
 // Buffered writing at a movable position: the bytes reach the file in large writes whatever the
 // size of the pieces. Every failure throws, so a full disk is never mistaken for a finished
 // file. What is still buffered or waiting to be copied when the object dies without close() is
 // dropped.
-class OutputFile {
+class OutputFile final : public TagOutput {
 public:
     enum class Mode { CreateNew, Update };
     OutputFile(std::filesystem::path path, Mode mode);
 
     const std::filesystem::path& path() const { return path_; }
-    std::uint64_t position() const { return bufferPos_ + buffered_ + range_.len; }
+    std::uint64_t position() const override { return bufferPos_ + buffered_ + range_.size(); }
 
-    void write(const std::uint8_t* data, std::size_t len);
-    void write(const Bytes& data) { write(data.data(), data.size()); }
-    // Appends the bytes [pos, pos + len) of `from`, which must lie in it, with the first of them
-    // replaced by `head` (at most kMaxHead bytes). A range that continues the one before is
-    // merged with it, and long ranges go from file to file inside the kernel where it can, so
-    // the bytes never pass through this process.
-    void copy(InputFile& from, std::uint64_t pos, std::uint64_t len,
-              std::span<const std::uint8_t> head = {});
-    static constexpr std::size_t kMaxHead = 16;
+    using TagOutput::write;
+    void write(const std::uint8_t* data, std::size_t len) override;
+    // A range that continues the one before is merged with it: a run of tags is read and
+    // written in large blocks, with their new headers put over their own in between.
+    using TagOutput::copy;
+    // Appends a range made beforehand; it must read from an open input.
+    void copy(CopyRange range);
     void seek(std::uint64_t pos);
     // Flushes and closes; the file is complete on disk as far as this process can tell.
     void close();
 
 private:
-    // Bytes of an input still to be copied; they follow the buffered ones.
-    struct Range {
-        std::shared_ptr<const detail::NativeFile> file;
-        std::filesystem::path path;
-        std::uint64_t pos = 0;
-        std::uint64_t len = 0;
-    };
-    // Bytes that replace some of the range's: patchBytes_[offset, offset + len) in place of
-    // the range's [at, at + len).
-    struct Patch {
-        std::uint64_t at = 0;
-        std::size_t offset = 0;
-        std::size_t len = 0;
-    };
-
+    void append(InputFile& from, std::uint64_t pos, std::uint64_t len,
+                std::span<const std::uint8_t> head) override;
     void flushBuffer();
+    // Reads the range into the buffer, writing it out as it fills.
     void flushRange();
-    // Reads the range from `done` on into the buffer, writing it out as it fills.
-    void copyThroughBuffer(const Range& range, std::uint64_t done);
-    // Calls put(offset in the range, bytes, count) for the parts of the patches that lie in
-    // [from, to) of the range.
-    template <class Put> void forPatches(std::uint64_t from, std::uint64_t to, Put&& put) const;
     [[noreturn]] void fail(const char* what) const;
 
     std::filesystem::path path_;
@@ -150,10 +203,7 @@ private:
     std::unique_ptr<std::uint8_t[]> buffer_;
     std::size_t buffered_ = 0;
     std::uint64_t bufferPos_ = 0; // where the buffer's first byte goes in the file
-    Range range_;
-    std::vector<Patch> patches_; // in order, none overlapping
-    Bytes patchBytes_;
-    bool kernelCopies_ = true; // until the system says it cannot copy between these files
+    CopyRange range_;             // follows the buffered bytes
 };
 
 // An exclusive lock on a file, held for as long as the object lives; other runs that want it

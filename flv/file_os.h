@@ -10,13 +10,6 @@
 
 namespace tl::flv::os {
 
-enum class KernelCopy {
-    Done,
-    EndOfInput,  // the input ended first
-    Unsupported, // not between these two files; the bytes must go through the process
-    Failed,
-};
-
 // What the system said about the call that failed last.
 std::string systemReason();
 
@@ -46,10 +39,5 @@ Replace replaceFile(const std::filesystem::path& from, const std::filesystem::pa
 std::filesystem::file_type typeOf(std::intptr_t handle);
 // Gives `file` the owner of `original` where the system lets us.
 void keepOwner(const std::filesystem::path& file, const std::filesystem::path& original);
-
-// Copies [inPos, inPos + len) of `in` to `outPos` of `out` inside the kernel. `copied`: the
-// bytes that arrived, also when the copy stops early.
-KernelCopy copyInKernel(std::intptr_t in, std::uint64_t inPos, std::intptr_t out,
-                        std::uint64_t outPos, std::uint64_t len, std::uint64_t& copied);
 
 } // namespace tl::flv::os

@@ -131,34 +131,4 @@ void keepOwner(const std::filesystem::path& file, const std::filesystem::path& o
     if (::stat(original.c_str(), &st) == 0) [[maybe_unused]]
         const int ignored = ::chown(file.c_str(), st.st_uid, st.st_gid);
 }
-
-KernelCopy copyInKernel(std::intptr_t in, std::uint64_t inPos, std::intptr_t out,
-                        std::uint64_t outPos, std::uint64_t len, std::uint64_t& copied) {
-    copied = 0;
-#ifdef __linux__
-    constexpr std::uint64_t kMaxCall = std::uint64_t{1} << 30;
-    while (copied < len) {
-        auto from = static_cast<off_t>(inPos + copied);
-        auto to = static_cast<off_t>(outPos + copied);
-        const ssize_t n =
-            ::copy_file_range(native(in), &from, native(out), &to,
-                              static_cast<std::size_t>(std::min(len - copied, kMaxCall)), 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        // Older kernels, other file systems, sandboxes: each says it in its own way.
-        if (n < 0)
-            return errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL ||
-                           errno == EPERM
-                       ? KernelCopy::Unsupported
-                       : KernelCopy::Failed;
-        if (n == 0)
-            return KernelCopy::EndOfInput;
-        copied += static_cast<std::uint64_t>(n);
-    }
-    return KernelCopy::Done;
-#else
-    (void)in, (void)inPos, (void)out, (void)outPos, (void)len;
-    return KernelCopy::Unsupported;
-#endif
-}
 } // namespace tl::flv::os

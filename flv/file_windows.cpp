@@ -192,11 +192,4 @@ std::filesystem::file_type typeOf(std::intptr_t handle) {
 
 // Files get their owner and access rights from their folder here; there is nothing to copy.
 void keepOwner(const std::filesystem::path&, const std::filesystem::path&) {}
-
-// Nothing here copies a range between two open files inside the kernel.
-KernelCopy copyInKernel(std::intptr_t, std::uint64_t, std::intptr_t, std::uint64_t, std::uint64_t,
-                        std::uint64_t& copied) {
-    copied = 0;
-    return KernelCopy::Unsupported;
-}
 } // namespace tl::flv::os

@@ -1,5 +1,6 @@
 #include "flv/joiner.h"
 
+#include "flv/copy_record.h"
 #include "flv/file.h"
 #include "flv/metadata.h"
 #include "flv/same_file.h"
@@ -36,6 +37,23 @@ std::uint64_t metadataTagSize(std::size_t body) {
     return TagHeader::kSize + body + TagHeader::kTrailerSize;
 }
 
+// An input as the plan saw it.
+struct Seen {
+    std::uint64_t size = 0;
+    std::filesystem::file_time_type modified;
+};
+
+Seen seen(const std::filesystem::path& input) {
+    return {std::filesystem::file_size(input), std::filesystem::last_write_time(input)};
+}
+
+// An input cut, grown or rewritten after the plan saw it would not be copied as planned.
+void checkUnchanged(const std::filesystem::path& input, const Seen& planned) {
+    const Seen now = seen(input);
+    if (now.size != planned.size || now.modified != planned.modified)
+        throw Error(quoted(input) + " changed while it was read; nothing was written");
+}
+
 } // namespace
 
 void refuseOverwritingAnInput(const std::vector<std::filesystem::path>& inputs,
@@ -65,12 +83,17 @@ void detail::writeJoined(const std::vector<std::filesystem::path>& inputs,
     OutputState plan;
     SpliceOptions scan{options.force, options.warn};
     Splicer planner(plan, scan);
+    // What to write is recorded as it is planned, so that writing need not read the tags again.
+    CopyRecord record(options.recordLimit);
+    TagWriter recorder(record);
+    CopyingSink recording(recorder);
     std::uint64_t totalInput = 0;
-    std::vector<std::uint64_t> plannedSizes;
+    std::vector<Seen> planned;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-        planner.add(inputs[i], i + 1 == inputs.size(), nullptr);
-        plannedSizes.push_back(std::filesystem::file_size(inputs[i]));
-        totalInput += plannedSizes.back();
+        record.beginInput(i);
+        planner.add(inputs[i], i + 1 == inputs.size(), &recording);
+        planned.push_back(seen(inputs[i]));
+        totalInput += planned.back().size;
     }
     if (!plan.hasFrames())
         throw Error("nothing to join: none of the inputs holds an audio or video frame");
@@ -96,26 +119,33 @@ void detail::writeJoined(const std::vector<std::filesystem::path>& inputs,
     metadataHeader.dataSize = static_cast<std::uint32_t>(metadata.size());
     writer.writeTag(metadataHeader, metadata);
 
-    OutputState written;
-    written.position = dataStart;
     std::uint64_t done = 0;
-    SpliceOptions copy{options.force, [](const std::string&) {},
-                       [&](std::uint64_t pos) {
-                           options.progress(
-                               static_cast<double>(done + pos) /
-                               static_cast<double>(std::max<std::uint64_t>(totalInput, 1)));
-                       }};
-    Splicer copier(written, copy);
-    CopyingSink sink(writer);
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
-        // An input cut or grown after the plan saw it would not be copied as planned.
-        if (std::filesystem::file_size(inputs[i]) != plannedSizes[i])
-            throw Error(quoted(inputs[i]) + " changed while it was read; nothing was written");
-        copier.add(inputs[i], i + 1 == inputs.size(), &sink);
-        done += plannedSizes[i];
+    const auto progress = [&](std::uint64_t pos) {
+        options.progress(static_cast<double>(done + pos) /
+                         static_cast<double>(std::max<std::uint64_t>(totalInput, 1)));
+    };
+    if (record.complete()) {
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            checkUnchanged(inputs[i], planned[i]);
+            const InputFile input(inputs[i], SpliceOptions::kScanWindow);
+            record.replay(i, input, pending.file(), progress);
+            done += planned[i].size;
+        }
+    } else {
+        // Too much to hold: the tags are read again and the same decisions taken.
+        OutputState written;
+        written.position = dataStart;
+        Splicer copier(written, {options.force, [](const std::string&) {}, progress});
+        CopyingSink sink(writer);
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            checkUnchanged(inputs[i], planned[i]);
+            copier.add(inputs[i], i + 1 == inputs.size(), &sink);
+            done += planned[i].size;
+        }
+        if (written.position != plan.position || written.keyframes.size() != plan.keyframes.size())
+            throw Error("the inputs changed while they were being joined; nothing was written");
     }
-    if (written.position != plan.position || writer.position() != plan.position ||
-        written.keyframes.size() != plan.keyframes.size())
+    if (writer.position() != plan.position)
         throw Error("the inputs changed while they were being joined; nothing was written");
     options.progress(1.0); // before the commit: whatever it throws still leaves nothing behind
     pending.commit(outputLock);

@@ -19,11 +19,16 @@ struct JoinOptions {
     WarningSink warn = [](const std::string&) {};
     // The share of the work done, from 0 to 1.
     std::function<void(double)> progress = [](double) {};
+    // The memory the planning pass may spend on its record of what to write (the tags' new
+    // headers and the ranges they lie in: about 30 bytes a tag, so some gigabytes of a typical
+    // recording). When the record would need more, the tag headers are read a second time
+    // instead.
+    std::size_t recordLimit = std::size_t{16} << 20;
 };
 
-// Joins `inputs`, in order, into `output`. The inputs are read twice: once to plan the layout
-// (tag headers only), once to copy. The output appears complete or not at all; on any failure
-// Error is thrown and nothing is left behind.
+// Joins `inputs`, in order, into `output`. The tag headers are read once, to plan the layout;
+// then the bodies are copied. The output appears complete or not at all; on any failure Error
+// is thrown and nothing is left behind.
 void join(const std::vector<std::filesystem::path>& inputs, const std::filesystem::path& output,
           const JoinOptions& options);
 

@@ -42,8 +42,9 @@ struct SpliceOptions {
     std::function<void(std::uint64_t)> progress = [](std::uint64_t) {};
 
     // The size of each read of an input. Only headers and the first bytes of bodies are read
-    // (bodies are copied from file to file), and a read this size usually holds the trailer of
-    // a video frame, the audio tags after it and the next frame's header.
+    // (bodies are copied in large blocks when the output is written), and a read this size
+    // usually holds the trailer of a video frame, the audio tags after it and the next frame's
+    // header.
     static constexpr std::size_t kScanWindow = 1024;
 };
 

@@ -8,11 +8,11 @@
 
 namespace tl::flv {
 
-// Writes FLV structure to an OutputFile: the file header, then tags, each followed by a
+// Writes FLV structure to a TagOutput: the file header, then tags, each followed by a
 // PreviousTagSize computed here; an input's own is kept only where it says the same.
 class TagWriter {
 public:
-    explicit TagWriter(OutputFile& out) : out_(out) {}
+    explicit TagWriter(TagOutput& out) : out_(out) {}
 
     std::uint64_t position() const { return out_.position(); }
 
@@ -25,7 +25,7 @@ public:
     void copyTag(const TagHeader& header, InputFile& from, std::uint64_t pos);
 
 private:
-    OutputFile& out_;
+    TagOutput& out_;
 };
 
 } // namespace tl::flv

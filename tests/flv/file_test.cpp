@@ -152,8 +152,8 @@ TEST(OutputFile, PiecesOfAnySizeAndSeeksLandWhereTheyBelong) {
     EXPECT_EQ(test::readFile(path), expected);
 }
 
-// Where copies of an input's bytes go: beside the input, where the kernel copies them, or on
-// another file system, where they pass through the process.
+// Where copies of an input's bytes go: beside the input, or on another file system (a tmpfs),
+// which must make no difference.
 class OutputFileCopy : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {

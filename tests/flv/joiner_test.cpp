@@ -1,8 +1,10 @@
 #include "flv/joiner.h"
 #include "join_fixture.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <optional>
+#include <utility>
 
 namespace tl::flv::test {
 namespace {
@@ -697,6 +699,71 @@ TEST_F(Join, AnInterruptionHalfwayLeavesNoOutput) {
     };
     EXPECT_THROW(join({a, a}, out, options), Error);
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"a.flv"}));
+}
+
+TEST_F(Join, WritesTheSameBytesWhetherItRecordedWhatToWriteOrReadsTheTagsAgain) {
+    const Bytes stream = FlvBuilder().avcConfig(0).aacConfig(0).avStream(0, 60, 40, 10, 5).bytes();
+    Bytes badTrailer = stream; // the last tag's PreviousTagSize is wrong: its tag is rewritten
+    storeU32(&badTrailer[badTrailer.size() - 4], 7);
+    Bytes damaged = stream; // five stray bytes after the first tag
+    const std::size_t firstTagEnd = 13 + 11 + loadU24(&stream[14]) + 4;
+    damaged.insert(damaged.begin() + static_cast<std::ptrdiff_t>(firstTagEnd), 5, 0xEE);
+    const auto plain = save("plain.flv", FlvBuilder(stream));
+    const auto later =
+        save("later.flv",
+             FlvBuilder().avcConfig(0).aacConfig(0).avStream(5000, 30, 40, 10, -3).avcEnd(6200));
+    const auto other = save("other.flv", videoInput({0, 40, 80}, 2));
+    struct Case {
+        const char* name;
+        std::vector<std::filesystem::path> inputs;
+    };
+    const Case cases[] = {
+        {"continuing, with an end marker", {plain, later}},
+        {"the same input twice", {plain, plain, plain}},
+        {"another configuration, repeated at its keyframes", {later, other, plain}},
+        {"a wrong PreviousTagSize", {plain, save("trailer.flv", FlvBuilder(badTrailer))}},
+        {"damage", {save("damaged.flv", FlvBuilder(damaged)), plain}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JoinOptions again;
+        again.recordLimit = 0;
+        joined(c.inputs, again);
+        const Bytes readTwice = readFile(out);
+        const auto tags = joined(c.inputs);
+        EXPECT_EQ(readFile(out), readTwice);
+        EXPECT_GT(tags.size(), 30u);
+    }
+}
+
+TEST_F(Join, AnInputRewrittenAfterThePlanIsNotCopied) {
+    const auto a = save("a.flv", FlvBuilder().avcConfig(0).avStream(0, 400, 40, 10, 0));
+    const auto b = save("b.flv", FlvBuilder().avcConfig(0).avStream(16000, 400, 40, 10, 0));
+    for (const std::size_t limit : {JoinOptions{}.recordLimit, std::size_t{0}}) {
+        SCOPED_TRACE(limit);
+        // Another recording of the same size written over b while a is copied.
+        Bytes changed = readFile(b);
+        changed[changed.size() / 2] ^= 0xFF;
+        const auto planned = std::filesystem::last_write_time(b);
+        JoinOptions options;
+        options.recordLimit = limit;
+        options.progress = [&, done = false](double) mutable {
+            if (std::exchange(done, true))
+                return;
+            writeFile(b, changed);
+            std::filesystem::last_write_time(b, planned + std::chrono::seconds(2));
+        };
+        try {
+            join({a, b}, out, options);
+            ADD_FAILURE() << "the rewrite went unnoticed";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find(quoted(b) + " changed while it was read"),
+                      std::string::npos)
+                << e.what();
+        }
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"a.flv", "b.flv"}));
+        writeFile(b, readFile(a)); // any file, to be written over again
+    }
 }
 
 TEST_F(Join, AFullDiskLeavesNoOutput) {

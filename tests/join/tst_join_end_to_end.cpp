@@ -117,7 +117,9 @@ private:
         const QString sample =
             QDir(BuiltApplicationFolder()).filePath(QStringLiteral("Samples/mandelbrot.flv"));
         QStringList arguments = {QStringLiteral("-q"), QStringLiteral("-o"), inputs.filePath(name)};
-        for (int i = 0; i < 300; ++i)
+        // About 280 MB: a merge of it outlasts the window's 200 ms between looks at the working
+        // file even when the joiner writes at the speed of the page cache (84 MB did not).
+        for (int i = 0; i < 1000; ++i)
             arguments.append(sample);
         QProcess joiner;
         joiner.start(QDir(BuiltApplicationFolder()).filePath(joiner_), arguments);

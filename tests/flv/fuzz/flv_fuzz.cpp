@@ -1,7 +1,8 @@
 // One fuzz entry point for the whole library: the bytes are an FLV file that is read tag by tag,
 // joined with itself, and appended to the result. The input may be refused with Error; any other
 // exception, any crash and any sanitizer report is a bug, and so is a written output that does
-// not read back cleanly: without a warning and to its end.
+// not read back cleanly: without a warning and to its end, or a join that writes other bytes
+// when it reads the tags a second time than when it replays what its plan recorded.
 
 #include "flv/amf0.h"
 #include "flv/append.h"
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -58,6 +60,11 @@ void readEveryTag(const fs::path& path, const WarningSink& warn) {
     }
 }
 
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 [[noreturn]] void wrongResult(const char* step, const std::string& what) {
     std::fprintf(stderr, "%s wrote an output that does not read back: %s\n", step, what.c_str());
     std::abort();
@@ -92,6 +99,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0; // refused, which an input may be; a refused join leaves no output
     }
     readBackCleanly("join", output);
+    {
+        JoinOptions again;
+        again.reservedRoom = 64;
+        again.recordLimit = 0;
+        const fs::path second = scratch.dir / "again.flv";
+        join({input, input}, second, again);
+        if (readAll(second) != readAll(output)) {
+            std::fprintf(stderr, "the join read twice wrote other bytes than the recorded one\n");
+            std::abort();
+        }
+        fs::remove(second);
+    }
     try {
         AppendOptions small;
         small.minimumRoom = 64;
