@@ -36,7 +36,7 @@ bool HasUnsafeCharacters(const QString& name) {
         toSystem.resetState();
         fromSystem.resetState();
         if (!held)
-            continue;
+            return true;
         // A single byte is the character's code in the code page; a double-byte character
         // has no such code and is safe.
         if (encoded.size() == 1 && IsUnsafeCode(static_cast<unsigned char>(encoded[0])))

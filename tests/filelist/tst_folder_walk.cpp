@@ -22,6 +22,15 @@ using namespace tl;
 using test::ScriptedPlatform;
 
 namespace {
+// Whether the system has a code page narrower than Unicode, whose missing characters are unsafe.
+#if defined(Q_OS_WIN)
+constexpr bool kCodePage = true;
+#else
+constexpr bool kCodePage = false;
+#endif
+} // namespace
+
+namespace {
 
 constexpr auto kOpen =
     QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther;
@@ -87,11 +96,17 @@ private slots:
 #if !defined(Q_OS_WIN) // Windows forbids these names
         makeFolders({"R/why?/below", "R/tab\t/below"});
 #endif
-        // A dot does not hide a folder; characters outside the system's code page are safe.
+        // A dot does not hide a folder. Characters outside the system's code page keep a folder
+        // out of the walk where there is one; UTF-8 holds them all.
+#if defined(Q_OS_WIN)
+        QCOMPARE(walk(folder("R")), (FolderQueue{folder("R"), folder("R/.dot"), folder("R/ok"),
+                                                 folder("R/.dot/below"), folder("R/ok/below")}));
+#else
         QCOMPARE(walk(folder("R")),
                  (FolderQueue{folder("R"), folder("R/.dot"), folder("R/ok"), folder("R/日本 Ωmega"),
                               folder("R/.dot/below"), folder("R/ok/below"),
                               folder("R/日本 Ωmega/below")}));
+#endif
     }
 
 #if defined(Q_OS_WIN)
@@ -242,13 +257,18 @@ private slots:
         QTest::newRow("159") << "\u009f" << true;
         QTest::newRow("160, no-break space") << "a\u00a0b" << false;
         QTest::newRow("accented letters") << "Vidéos été" << false;
-        QTest::newRow("CJK") << "日本の動画" << false;
-        QTest::newRow("Greek, outside code page 1252") << "Ωmega" << false;
-        QTest::newRow("outside the basic plane") << "clip \U0001F3AC" << false;
+        // The code page of the Windows test machines is 1252 (the test skips elsewhere).
+        QTest::newRow("CJK") << "日本の動画" << kCodePage;
+        QTest::newRow("Greek, outside code page 1252") << "Ωmega" << kCodePage;
+        QTest::newRow("outside the basic plane") << "clip \U0001F3AC" << kCodePage;
         QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << true;
     }
 
     void unsafeCharacters() {
+#if defined(Q_OS_WIN)
+        if (::GetACP() != 1252)
+            QSKIP("the table's characters outside the code page are those of code page 1252");
+#endif
         QFETCH(QString, name);
         QFETCH(bool, unsafe);
         QCOMPARE(HasUnsafeCharacters(name), unsafe);
