@@ -55,6 +55,7 @@ ShellLaunch ShellExecuteOpen(const QString& file, const QString& parameters,
         // script the interpreter that should have run it.
         return {kind == Kind::Script ? shellcode::kNoAssociation : shellcode::kBadFormat, nullptr};
     }
+    shell::StartGroup(*process);
     return {shellcode::kStarted, std::move(process)};
 }
 

@@ -24,5 +24,7 @@ void SetWindow(QProcess& process, int showCommand);
 // Lets the started program and every program it starts be ended together, where the system
 // needs that arranged before the start.
 void SetGroup(QProcess& process);
+// The other half of SetGroup, once the process has started.
+void StartGroup(QProcess& process);
 
 } // namespace tl::shell

@@ -36,6 +36,9 @@ void SetGroup(QProcess& process) {
     });
 }
 
+// The group is the program's own from its first instruction; nothing is left to do.
+void StartGroup(QProcess&) {}
+
 } // namespace tl::shell
 
 namespace tl {

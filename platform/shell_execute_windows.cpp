@@ -3,7 +3,9 @@
 
 #include <QDir>
 #include <QProcessEnvironment>
+#include <QVariant>
 #include <qt_windows.h>
+#include <tlhelp32.h>
 
 namespace tl::shell {
 
@@ -48,20 +50,79 @@ void SetWindow(QProcess& process, int showCommand) {
         });
 }
 
-// A process tree is ended from outside with taskkill; nothing to arrange before the start.
-void SetGroup(QProcess&) {}
+namespace {
+
+// The job that the started program and everything it starts belong to.
+constexpr char kJob[] = "tessellink.job";
+
+// Lets the threads of a program that was started suspended run; false when none could be found.
+bool ResumeThreads(DWORD pid) {
+    const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return false;
+    bool resumed = false;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Thread32First(snapshot, &entry); more;
+         more = ::Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID != pid)
+            continue;
+        if (const HANDLE thread = ::OpenThread(THREAD_SUSPEND_RESUME, FALSE, entry.th32ThreadID)) {
+            resumed = ::ResumeThread(thread) != static_cast<DWORD>(-1) || resumed;
+            ::CloseHandle(thread);
+        }
+    }
+    ::CloseHandle(snapshot);
+    return resumed;
+}
+
+} // namespace
+
+// The program starts suspended, so that it joins its job (StartGroup) before it can start
+// anything that would be left outside.
+void SetGroup(QProcess& process) {
+    const auto previous = process.createProcessArgumentsModifier();
+    process.setCreateProcessArgumentsModifier([previous](QProcess::CreateProcessArguments* args) {
+        if (previous)
+            previous(args);
+        args->flags |= CREATE_SUSPENDED;
+    });
+}
+
+// A job ends as one, whatever the programs in it started and wherever they stand; taskkill's
+// walk along parent ids can miss a program whose parent has already gone. A program that
+// cannot join a job is still let run, and ended with taskkill.
+void StartGroup(QProcess& process) {
+    const auto pid = static_cast<DWORD>(process.processId());
+    const HANDLE job = ::CreateJobObjectW(nullptr, nullptr);
+    const HANDLE program = ::OpenProcess(PROCESS_SET_QUOTA | PROCESS_TERMINATE, FALSE, pid);
+    if (job && program && ::AssignProcessToJobObject(job, program)) {
+        process.setProperty(kJob, QVariant::fromValue(reinterpret_cast<quintptr>(job)));
+        QObject::connect(&process, &QObject::destroyed, [job] { ::CloseHandle(job); });
+    } else if (job) {
+        ::CloseHandle(job);
+    }
+    if (program)
+        ::CloseHandle(program);
+    if (!ResumeThreads(pid))
+        process.kill(); // it would never run; its end is the failure the caller sees
+}
 
 } // namespace tl::shell
 
 namespace tl {
 
-// Windows has no signal to ask with: the tree ends at once either way. Where taskkill cannot
-// end a tree (wine's knows no /T) the program itself is ended, which stops a script where it
-// stands; a program it started runs on to its own end.
+// Windows has no signal to ask with: the tree ends at once either way. Without a job, where
+// taskkill cannot end a tree (wine's knows no /T), the program itself is ended, which stops a
+// script where it stands; a program it started runs on to its own end.
 void EndProgramTree(QProcess& process, EndStyle) {
     const qint64 pid = process.processId();
     if (pid <= 0)
         return;
+    if (const auto job = process.property(shell::kJob).value<quintptr>()) {
+        ::TerminateJobObject(reinterpret_cast<HANDLE>(job), 1);
+        return;
+    }
     const int ended = QProcess::execute(
         QStringLiteral("taskkill"),
         {QStringLiteral("/T"), QStringLiteral("/F"), QStringLiteral("/PID"), QString::number(pid)});

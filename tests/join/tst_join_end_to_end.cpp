@@ -114,18 +114,24 @@ private:
 
     // A large input, made of many copies of a sample, so that the joiner takes its time.
     QString largeInput(const QTemporaryDir& inputs, const QString& name) {
-        const QString sample =
-            QDir(BuiltApplicationFolder()).filePath(QStringLiteral("Samples/mandelbrot.flv"));
-        QStringList arguments = {QStringLiteral("-q"), QStringLiteral("-o"), inputs.filePath(name)};
         // About 280 MB: a merge of it outlasts the window's 200 ms between looks at the working
-        // file even when the joiner writes at the speed of the page cache (84 MB did not).
-        for (int i = 0; i < 1000; ++i)
-            arguments.append(sample);
-        QProcess joiner;
-        joiner.start(QDir(BuiltApplicationFolder()).filePath(joiner_), arguments);
-        if (!joiner.waitForFinished(120000) || joiner.exitCode() != 0)
-            qWarning() << "cannot make" << name << joiner.readAllStandardError();
+        // file even when the joiner writes at the speed of the page cache (84 MB did not). Made
+        // in two steps, as 40 copies of 25 samples: Windows cuts a command line at 32767
+        // characters.
+        const QString piece = inputs.filePath(name + QStringLiteral(".piece"));
+        join(piece, QStringList(25, QDir(BuiltApplicationFolder())
+                                        .filePath(QStringLiteral("Samples/mandelbrot.flv"))));
+        join(inputs.filePath(name), QStringList(40, piece));
+        QFile::remove(piece);
         return inputs.filePath(name);
+    }
+
+    void join(const QString& output, const QStringList& inputs) {
+        QProcess joiner;
+        joiner.start(QDir(BuiltApplicationFolder()).filePath(joiner_),
+                     QStringList{QStringLiteral("-q"), QStringLiteral("-o"), output} + inputs);
+        if (!joiner.waitForFinished(120000) || joiner.exitCode() != 0)
+            qWarning() << "cannot make" << output << joiner.readAllStandardError();
     }
 
 private slots:
