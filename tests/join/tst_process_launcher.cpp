@@ -207,6 +207,32 @@ private slots:
 #endif
     }
 
+    // What a script started is ended with it, also a program whose parent has already gone:
+    // here a second interpreter that would write its file well after the stop.
+    void stopEndsEveryProgramTheScriptStarted() {
+#if !defined(Q_OS_WIN)
+        QSKIP("a POSIX script's programs are its process group, which "
+              "stopForcesAProgramThatKeepsRunning checks");
+#endif
+        const QString file =
+            script(QStringLiteral("tree.bat"),
+                   "@echo off\r\n"
+                   "echo started> started.txt\r\n"
+                   "cmd /d /c \"ping -n 4 127.0.0.1 > nul & echo late> late.txt\"\r\n");
+        StopSignal stop;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (QFile::exists(folder_.filePath(QStringLiteral("started.txt"))))
+                stop.request();
+        });
+        poll.start(10);
+        int style = kHiddenWindow;
+        const RunResult result = RunAndWait(file, style, path(QString()), &stop);
+        QVERIFY(result.stopped);
+        QTest::qWait(5000); // past the inner interpreter's own end
+        QVERIFY(!QFile::exists(folder_.filePath(QStringLiteral("late.txt"))));
+    }
+
     void stopRequestedBeforeTheStartStartsNothing() {
         const QString file = script(QStringLiteral("ran.sh"), "echo ran > ran.txt\n");
         StopSignal stop;
