@@ -85,6 +85,19 @@ private:
         return RunAndWait(file, style, path(QString()));
     }
 
+    // Runs the script and asks it to stop as soon as it has written started.txt.
+    RunResult runStoppedOnceStarted(const QString& file) {
+        StopSignal stop;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (QFile::exists(folder_.filePath(QStringLiteral("started.txt"))))
+                stop.request();
+        });
+        poll.start(10);
+        int style = kHiddenWindow;
+        return RunAndWait(file, style, path(QString()), &stop);
+    }
+
 private slots:
     void init() { QVERIFY(folder_.isValid()); }
 
@@ -160,17 +173,9 @@ private slots:
                    "open('started.txt', 'w').close()\n"
                    "time.sleep(30)\" || { echo \"joiner ended: $?\" >&2; exit 1; }\n"
                    "echo 'not reached' >&2\n");
-        StopSignal stop;
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, this, [&] {
-            if (QFile::exists(folder_.filePath(QStringLiteral("started.txt"))))
-                stop.request();
-        });
-        poll.start(10);
         QElapsedTimer clock;
         clock.start();
-        int style = kHiddenWindow;
-        const RunResult result = RunAndWait(file, style, path(QString()), &stop);
+        const RunResult result = runStoppedOnceStarted(file);
         QVERIFY(result.stopped);
         QCOMPARE(result.status, 1);
         QCOMPARE(result.errorOutput, QStringLiteral("joiner ended: 5"));
@@ -219,15 +224,7 @@ private slots:
                    "@echo off\r\n"
                    "echo started> started.txt\r\n"
                    "cmd /d /c \"ping -n 4 127.0.0.1 > nul & echo late> late.txt\"\r\n");
-        StopSignal stop;
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, this, [&] {
-            if (QFile::exists(folder_.filePath(QStringLiteral("started.txt"))))
-                stop.request();
-        });
-        poll.start(10);
-        int style = kHiddenWindow;
-        const RunResult result = RunAndWait(file, style, path(QString()), &stop);
+        const RunResult result = runStoppedOnceStarted(file);
         QVERIFY(result.stopped);
         QTest::qWait(5000); // past the inner interpreter's own end
         QVERIFY(!QFile::exists(folder_.filePath(QStringLiteral("late.txt"))));
