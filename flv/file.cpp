@@ -401,34 +401,33 @@ bool isPartFileOf(const std::filesystem::path& candidate, const std::filesystem:
                        [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
 }
 
-std::filesystem::path folderOf(const std::filesystem::path& target) {
-    return target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+// The part files of `target` in its folder, whoever writes them.
+std::vector<std::filesystem::path> partFilesOf(const std::filesystem::path& target) {
+    std::vector<std::filesystem::path> parts;
+    std::error_code ec;
+    const std::filesystem::path folder =
+        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec))
+        if (isPartFileOf(it->path(), target) && it->is_regular_file(ec))
+            parts.push_back(it->path());
+    return parts;
 }
 
 // Whether a run is writing a part file of `target`, which replaces the target once complete:
 // until then the target's lock is not to be had. Where the system cannot replace a file that
 // is open, that run gives up the target's lock just before its rename, and this one stands in.
 bool rewriteUnderWay(const std::filesystem::path& target) {
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(folderOf(target), ec), end; !ec && it != end;
-         it.increment(ec)) {
-        if (!isPartFileOf(it->path(), target))
-            continue;
-        const detail::NativeFile part(openToLock(it->path()));
-        if (part && !lockExclusive(part.get()))
-            return true;
-    }
-    return false;
+    const auto parts = partFilesOf(target);
+    return std::any_of(parts.begin(), parts.end(), [](const std::filesystem::path& path) {
+        const detail::NativeFile part(openToLock(path));
+        return part && !lockExclusive(part.get());
+    });
 }
 
 // A part file nobody holds the lock of was left by a run that died before it could remove it.
 void removeStalePartFiles(const std::filesystem::path& target, const WarningSink& warn) {
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(folderOf(target), ec), end; !ec && it != end;
-         it.increment(ec)) {
-        const auto& part = it->path();
-        if (!isPartFileOf(part, target) || !it->is_regular_file(ec))
-            continue;
+    for (const std::filesystem::path& part : partFilesOf(target)) {
         try {
             if (!FileLock::tryLock(part))
                 continue;
