@@ -147,13 +147,14 @@ def settled(scratch, measure, *args):
     return measure(*args)
 
 
-def report(what, value, relation, goal):
+def report(what, value, relation, goal, note=""):
     ok = {"<=": value <= goal, ">=": value >= goal, "<": value < goal}[relation]
-    print(f"  {what:<40} {value:7.2f}   goal {relation} {goal:<4}  {'ok' if ok else 'MISSED'}")
+    print(f"  {what:<40} {value:7.2f}   goal {relation} {goal:<4}  {'ok' if ok else 'MISSED'}"
+          + note)
 
 
-def info(what, value):
-    print(f"  {what:<40} {value:7.2f}")
+def info(what, value, note=""):
+    print(f"  {what:<40} {value:7.2f}" + note)
 
 
 def spread(values):
@@ -175,11 +176,9 @@ def ratio_line(what, ratios, relation=None, goal=None):
     low, high, iqr = spread(ratios)
     note = f"   runs {low:.2f}-{high:.2f}, IQR {iqr:.0%} of the median"
     if relation:
-        ok = {"<=": value <= goal, ">=": value >= goal, "<": value < goal}[relation]
-        print(f"  {what:<40} {value:7.2f}   goal {relation} {goal:<4}  {'ok' if ok else 'MISSED'}"
-              + note)
+        report(what, value, relation, goal, note)
     else:
-        print(f"  {what:<40} {value:7.2f}" + note)
+        info(what, value, note)
 
 
 def in_turns(commands, scratch, spread_of):
