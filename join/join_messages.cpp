@@ -69,8 +69,11 @@ QString CopyFailedMessage(const QString& input, const QString& workingFile) {
 }
 
 QString ScriptNotStartedMessage(const QString& script, const ShellError& error) {
-    return QStringLiteral("Could not start the merge script %1: %2")
-               .arg(Quoted(script), error.description()) +
+    const QString reason = error.reason().isEmpty()
+                               ? QString()
+                               : QLatin1String(" (") + error.reason() + QLatin1Char(')');
+    return QStringLiteral("Could not start the merge script %1: %2%3")
+               .arg(Quoted(script), error.description(), reason) +
            kStopped;
 }
 

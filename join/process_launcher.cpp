@@ -86,10 +86,11 @@ RunResult WaitForEnd(QProcess& process, StopSignal* stop) {
 }
 
 // The error that a failure code of ShellExecuteOpen stands for.
-ShellError ShellFailure(int code) {
-    const auto failure = [](int number, const char* message) {
-        return ShellError(number, ErrorSource(), QString::fromLatin1(message));
+ShellError ShellFailure(const ShellLaunch& launch) {
+    const auto failure = [&](int number, const char* message) {
+        return ShellError(number, ErrorSource(), QString::fromLatin1(message), launch.reason);
     };
+    const int code = launch.code;
     switch (code) {
     case shellcode::kFileNotFound:
         return failure(53, "File not found");
@@ -124,7 +125,7 @@ ShellLaunch ShellExecuteFile(const QString& file, int windowStyle, const QString
         ShellExecuteOpen(file, parameters, workingFolder,
                          LaunchWindowStyle(file, windowStyle, parameters, workingFolder));
     if (launch.code <= shellcode::kLastFailure)
-        throw ShellFailure(launch.code);
+        throw ShellFailure(launch);
     return launch;
 }
 

@@ -13,13 +13,17 @@ namespace tl {
 // source the program's own name followed by ".GShell".
 class ShellError : public RuntimeError {
 public:
-    ShellError(int number, QString source, const QString& description)
-        : RuntimeError(number, description), source_(std::move(source)) {}
+    ShellError(int number, QString source, const QString& description, QString reason = {})
+        : RuntimeError(number, description), source_(std::move(source)),
+          reason_(std::move(reason)) {}
 
     const QString& source() const { return source_; }
+    // What the system said, when the file passed every check and still would not start.
+    const QString& reason() const { return reason_; }
 
 private:
     QString source_;
+    QString reason_;
 };
 
 // The window styles a launch may ask for: the show-window codes 0 (hidden) to 6 (minimised).

@@ -35,11 +35,11 @@ ShellLaunch ShellExecuteOpen(const QString& file, const QString& parameters,
                              const QString& workingFolder, int showCommand) {
     const QString path = Unquoted(file);
     if (path.isEmpty())
-        return {shellcode::kFileNotFound, nullptr};
+        return {shellcode::kFileNotFound, nullptr, {}};
     const QFileInfo info(path);
     const Kind kind = shell::KindOf(info);
     if (const int refusal = RefusalOf(info, kind, workingFolder); refusal != shellcode::kStarted)
-        return {refusal, nullptr};
+        return {refusal, nullptr, {}};
 
     auto process = std::make_unique<QProcess>();
     process->setStandardInputFile(QProcess::nullDevice());
@@ -53,10 +53,11 @@ ShellLaunch ShellExecuteOpen(const QString& file, const QString& parameters,
     if (!process->waitForStarted(-1)) {
         // The file passed every test above, so what failed is the program itself, or for a
         // script the interpreter that should have run it.
-        return {kind == Kind::Script ? shellcode::kNoAssociation : shellcode::kBadFormat, nullptr};
+        return {kind == Kind::Script ? shellcode::kNoAssociation : shellcode::kBadFormat, nullptr,
+                process->program() + QLatin1String(": ") + process->errorString()};
     }
     shell::StartGroup(*process);
-    return {shellcode::kStarted, std::move(process)};
+    return {shellcode::kStarted, std::move(process), {}};
 }
 
 } // namespace tl

@@ -31,6 +31,9 @@ inline constexpr int kStarted = 42;
 struct ShellLaunch {
     int code = shellcode::kOutOfResources;
     std::unique_ptr<QProcess> process;
+    // When the file passed every check but the system would not start it: the program it
+    // tried and the system's words, for the error's details.
+    QString reason;
 };
 
 // Opens `file` as the shell does for the kinds of file the program starts: a program directly,

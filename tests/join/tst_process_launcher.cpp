@@ -366,6 +366,13 @@ private slots:
         QVERIFY(result.launchError);
         QCOMPARE(result.launchError->number(), number);
         QCOMPARE(result.launchError->description(), description);
+        // Only a file that passed every check and still did not start has the system's words,
+        // naming the program that was tried.
+        const bool systemRefused = number == -2147220445;
+        QCOMPARE(result.launchError->reason().isEmpty(), !systemRefused);
+        if (systemRefused)
+            QVERIFY2(result.launchError->reason().contains(QLatin1String("broken")),
+                     qPrintable(result.launchError->reason()));
         QVERIFY(result.launchError->source().endsWith(QLatin1String(".GShell")));
         QCOMPARE(result.launchError->source(), QStringLiteral("tst_process_launcher.GShell"));
     }
