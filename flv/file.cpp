@@ -1,5 +1,6 @@
 #include "flv/file.h"
 
+#include "flv/copy_in_turns.h"
 #include "flv/error.h"
 #include "flv/file_os.h"
 
@@ -18,13 +19,21 @@ namespace tl::flv {
 
 namespace {
 
-// Every byte written goes through this buffer, copied bytes too: a range is read into it and
-// its new tag headers are put over it there, so a tag costs no call of its own. Writes of its
-// size cost the kernel far less than one per tag, and a buffer this small stays in the
-// processor's cache, so the copy into it is nearly free; larger ones measured slower. Copying
-// inside the kernel (copy_file_range) measured slower on ext4 and no faster on tmpfs, where the
-// new headers then each need a write of their own.
+// Copied bytes are read into a buffer and their new tag headers put over them there, so a tag
+// costs no call of its own: writes of a buffer's size cost the kernel far less than one per
+// tag, and a buffer this small stays in the processor's cache, so the copy into it is nearly
+// free. Copying inside the kernel (copy_file_range) measured slower on ext4 and no faster on
+// tmpfs, where the new headers then each need a write of their own.
+//
+// Written bytes and short ranges go through this buffer; larger ones measured slower.
 constexpr std::size_t kWriteBuffer = std::size_t{256} << 10;
+// A long range is copied by two workers in turns (copy_in_turns.h), so that reading the input
+// costs the writing almost nothing: a join on tmpfs, where nothing else hides it, measured about
+// a tenth faster for the same processor time. Blocks of this size measured best; smaller ones
+// pay for more hand-overs, larger ones no longer stay in the cache. Shorter ranges are not worth
+// the second thread's start.
+constexpr std::size_t kTurnBlock = std::size_t{1} << 20;
+constexpr std::uint64_t kCopyInTurnsFrom = 4 * kTurnBlock;
 
 // What replaces parts of a range waits in memory until the range is copied; past this much the
 // range is cut short.
@@ -270,6 +279,19 @@ void CopyRange::readFrom(const InputFile* from) {
     file_ = from ? from->file_ : nullptr;
 }
 
+void CopyRange::read(std::uint64_t offset, std::uint8_t* out, std::size_t len) const {
+    readExactly(*file_, path_, pos_ + offset, out, len);
+    const std::uint64_t end = offset + len;
+    auto patch = std::partition_point(patches_.begin(), patches_.end(),
+                                      [&](const Patch& p) { return p.at + p.len <= offset; });
+    for (; patch != patches_.end() && patch->at < end; ++patch) {
+        const std::uint64_t from = std::max(patch->at, offset);
+        const std::uint64_t to = std::min(patch->at + patch->len, end);
+        std::copy_n(patchBytes_.data() + patch->offset + (from - patch->at), to - from,
+                    out + (from - offset));
+    }
+}
+
 std::size_t CopyRange::footprint() const {
     return sizeof *this + patches_.capacity() * sizeof(Patch) + patchBytes_.capacity() +
            path_.native().capacity() * sizeof(std::filesystem::path::value_type);
@@ -301,15 +323,24 @@ void OutputFile::flushRange() {
     if (range_.size() == 0)
         return;
     const CopyRange range = std::exchange(range_, CopyRange{});
+    if (range.size() >= kCopyInTurnsFrom) {
+        flushBuffer();
+        if (!turnBuffers_)
+            turnBuffers_ = std::make_unique_for_overwrite<std::uint8_t[]>(2 * kTurnBlock);
+        const std::span<std::uint8_t> buffers(turnBuffers_.get(), 2 * kTurnBlock);
+        copyInTurns(range, bufferPos_, buffers.first(kTurnBlock), buffers.last(kTurnBlock),
+                    [this](std::uint64_t pos, std::span<const std::uint8_t> block) {
+                        errno = 0;
+                        if (!writeAt(file_.get(), pos, block.data(), block.size()))
+                            fail("write");
+                    });
+        bufferPos_ += range.size();
+        return;
+    }
     for (std::uint64_t done = 0; done < range.size();) {
         const auto n = static_cast<std::size_t>(
             std::min<std::uint64_t>(range.size() - done, kWriteBuffer - buffered_));
-        std::uint8_t* chunk = buffer_.get() + buffered_;
-        readExactly(range.file(), range.path(), range.position() + done, chunk, n);
-        range.forPatches(done, done + n,
-                         [&](std::uint64_t at, const std::uint8_t* bytes, std::size_t len) {
-                             std::copy_n(bytes, len, chunk + (at - done));
-                         });
+        range.read(done, buffer_.get() + buffered_, n);
         buffered_ += n;
         done += n;
         if (buffered_ == kWriteBuffer)

@@ -117,19 +117,9 @@ public:
     // The memory the range holds.
     std::size_t footprint() const;
 
-    const detail::NativeFile& file() const { return *file_; }
-    // Calls put(offset in the range, bytes, count) for the parts of the replaced bytes that lie
-    // in [from, to) of the range.
-    template <class Put> void forPatches(std::uint64_t from, std::uint64_t to, Put&& put) const {
-        auto patch = std::partition_point(patches_.begin(), patches_.end(),
-                                          [&](const Patch& p) { return p.at + p.len <= from; });
-        for (; patch != patches_.end() && patch->at < to; ++patch) {
-            const std::uint64_t start = std::max(patch->at, from);
-            const std::uint64_t end = std::min(patch->at + patch->len, to);
-            put(start, patchBytes_.data() + patch->offset + (start - patch->at),
-                static_cast<std::size_t>(end - start));
-        }
-    }
+    // Reads the range's bytes [offset, offset + len) into `out`, the replaced ones as replaced.
+    // Safe to call from another thread than the one that owns the range.
+    void read(std::uint64_t offset, std::uint8_t* out, std::size_t len) const;
 
 private:
     // Bytes that replace some of the range's: patchBytes_[offset, offset + len) in place of
@@ -201,6 +191,7 @@ private:
     std::filesystem::path path_;
     detail::NativeFile file_;
     std::unique_ptr<std::uint8_t[]> buffer_;
+    std::unique_ptr<std::uint8_t[]> turnBuffers_; // for long ranges, made at the first
     std::size_t buffered_ = 0;
     std::uint64_t bufferPos_ = 0; // where the buffer's first byte goes in the file
     CopyRange range_;             // follows the buffered bytes

@@ -238,10 +238,60 @@ TEST_P(OutputFileCopy, RangesWithNewHeadsLandAsIfWrittenOneByOne) {
     EXPECT_EQ(test::readFile(outputPath), expected);
 }
 
+// A long range is copied in blocks by two workers taking turns: every block must land in its
+// place with its new headers, also those that straddle two blocks, and what is written after
+// must follow it.
+TEST_P(OutputFileCopy, LongRangesLandAsIfWrittenOneByOne) {
+    const Bytes input = pattern(11 * kMiB);
+    test::writeFile(inputPath, input);
+    InputFile in(inputPath, 4096);
+    OutputFile out(outputPath, OutputFile::Mode::CreateNew);
+    Bytes expected = {1, 2, 3};
+    out.write(expected);
+    std::uint8_t stamp = 0;
+    std::uint64_t pos = 7;
+    const auto copyTags = [&](std::uint64_t end) {
+        // Tags of many sizes, and one whose header straddles each block edge: the blocks are
+        // counted from the range's start, one MiB each.
+        const std::uint64_t start = pos;
+        std::uint64_t edge = start + kMiB - 5;
+        for (std::uint64_t step = 1; pos < end; step = step * 7 % 65521 + 5) {
+            if (edge <= pos)
+                edge += kMiB;
+            const std::uint64_t len = std::min({step, end - pos, edge - pos});
+            Bytes head(std::min<std::uint64_t>(len, 11));
+            for (auto& b : head)
+                b = ++stamp;
+            out.copy(in, pos, len, head);
+            expected.insert(expected.end(), head.begin(), head.end());
+            expected.insert(expected.end(),
+                            input.begin() + static_cast<std::ptrdiff_t>(pos + head.size()),
+                            input.begin() + static_cast<std::ptrdiff_t>(pos + len));
+            pos += len;
+        }
+    };
+    for (const std::uint64_t end : {4 * kMiB + 5, 10 * kMiB + 3, 11 * kMiB}) {
+        SCOPED_TRACE(end);
+        copyTags(end);
+        // A header right at a block's edge.
+        const Bytes between = {4};
+        out.write(between);
+        expected.insert(expected.end(), between.begin(), between.end());
+        EXPECT_EQ(out.position(), expected.size());
+    }
+    out.seek(1);
+    out.write(Bytes{9});
+    expected[1] = 9;
+    out.close();
+    EXPECT_EQ(test::readFile(outputPath), expected);
+}
+
 TEST_P(OutputFileCopy, AnInputCutShortBeforeItsBytesAreCopiedIsAnError) {
-    for (const std::uint64_t len : {std::uint64_t{1000}, kMiB}) {
+    // Short and long ranges: the long ones are read by a second thread, which must hand its
+    // failure on and stop.
+    for (const std::uint64_t len : {std::uint64_t{1000}, kMiB, 9 * kMiB}) {
         SCOPED_TRACE(len);
-        test::writeFile(inputPath, pattern(2 * kMiB));
+        test::writeFile(inputPath, pattern(10 * kMiB));
         std::filesystem::remove(outputPath);
         InputFile in(inputPath, 4096);
         OutputFile out(outputPath, OutputFile::Mode::CreateNew);
@@ -255,15 +305,25 @@ TEST(OutputFile, AFullDiskIsAnError) {
     const std::filesystem::path full = "/dev/full";
     if (!std::filesystem::exists(full))
         GTEST_SKIP() << "no /dev/full here";
-    OutputFile out(full, OutputFile::Mode::Update);
-    const Bytes bytes(kMiB);
-    try {
-        out.write(bytes);
-        out.close();
-        ADD_FAILURE() << "no error";
-    } catch (const Error& e) {
-        EXPECT_NE(std::string(e.what()).find("cannot write '/dev/full'"), std::string::npos)
-            << e.what();
+    TempDir dir;
+    const auto inputPath = dir / "in.flv";
+    test::writeFile(inputPath, pattern(9 * kMiB));
+    InputFile in(inputPath, 4096);
+    // Written bytes, and a range long enough to be copied by two threads in turns.
+    const std::pair<const char*, std::function<void(OutputFile&)>> cases[] = {
+        {"write", [](OutputFile& out) { out.write(Bytes(kMiB)); }},
+        {"copy", [&](OutputFile& out) { out.copy(in, 0, 9 * kMiB); }},
+    };
+    for (const auto& [name, fill] : cases) {
+        OutputFile out(full, OutputFile::Mode::Update);
+        try {
+            fill(out);
+            out.close();
+            ADD_FAILURE() << name << ": no error";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find("cannot write '/dev/full'"), std::string::npos)
+                << name << ": " << e.what();
+        }
     }
 }
 
