@@ -25,7 +25,7 @@ namespace {
 // free. Copying inside the kernel (copy_file_range) measured slower on ext4 and no faster on
 // tmpfs, where the new headers then each need a write of their own.
 //
-// Written bytes and short ranges go through this buffer; larger ones measured slower.
+// Written bytes and short ranges go through this buffer; larger buffers measured slower.
 constexpr std::size_t kWriteBuffer = std::size_t{256} << 10;
 // A long range is copied by two workers in turns (copy_in_turns.h), so that reading the input
 // costs the writing almost nothing: a join on tmpfs, where nothing else hides it, measured about

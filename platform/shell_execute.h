@@ -32,7 +32,7 @@ struct ShellLaunch {
     int code = shellcode::kOutOfResources;
     std::unique_ptr<QProcess> process;
     // When the file passed every check but the system would not start it: the program it
-    // tried and the system's words, for the error's details.
+    // tried and the system's words, which the error message shows.
     QString reason;
 };
 
