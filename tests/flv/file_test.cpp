@@ -179,10 +179,32 @@ protected:
         std::filesystem::path path;
     };
 
+    // Writes `bytes` to `out`, and expects them there.
+    void write(OutputFile& out, const Bytes& bytes) {
+        out.write(bytes);
+        expected.insert(expected.end(), bytes.begin(), bytes.end());
+    }
+    // As a tag's copy does: its header read first, then the whole tag copied from `in` (whose
+    // bytes are `input`) with a new header of `headLen` bytes, numbered so that each is told
+    // apart.
+    void copy(InputFile& in, OutputFile& out, const Bytes& input, std::uint64_t pos,
+              std::uint64_t len, std::size_t headLen) {
+        in.view(pos, 1);
+        Bytes head(headLen);
+        for (auto& b : head)
+            b = ++stamp;
+        out.copy(in, pos, len, head);
+        expected.insert(expected.end(), head.begin(), head.end());
+        expected.insert(expected.end(), input.begin() + static_cast<std::ptrdiff_t>(pos + headLen),
+                        input.begin() + static_cast<std::ptrdiff_t>(pos + len));
+    }
+
     TempDir dir;
     std::filesystem::path inputPath = dir / "in.flv";
     std::unique_ptr<TempDirIn> elsewhere;
     std::filesystem::path outputPath = dir / "out.flv";
+    Bytes expected; // what the output should hold
+    std::uint8_t stamp = 0;
 };
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, OutputFileCopy, ::testing::Values(false, true),
@@ -193,46 +215,32 @@ TEST_P(OutputFileCopy, RangesWithNewHeadsLandAsIfWrittenOneByOne) {
     test::writeFile(inputPath, input);
     InputFile in(inputPath, 4096);
     OutputFile out(outputPath, OutputFile::Mode::CreateNew);
-    Bytes expected;
-    const auto write = [&](const Bytes& bytes) {
-        out.write(bytes);
-        expected.insert(expected.end(), bytes.begin(), bytes.end());
-    };
-    std::uint8_t stamp = 0;
-    // As a tag's copy does: its header read first, then the whole tag with a new header.
-    const auto copy = [&](std::uint64_t pos, std::uint64_t len, std::size_t headLen) {
-        in.view(pos, 1);
-        Bytes head(headLen);
-        for (auto& b : head)
-            b = ++stamp;
-        out.copy(in, pos, len, head);
-        expected.insert(expected.end(), head.begin(), head.end());
-        expected.insert(expected.end(), input.begin() + static_cast<std::ptrdiff_t>(pos + headLen),
-                        input.begin() + static_cast<std::ptrdiff_t>(pos + len));
+    const auto copyTag = [&](std::uint64_t pos, std::uint64_t len, std::size_t headLen) {
+        copy(in, out, input, pos, len, headLen);
     };
 
-    write({1, 2, 3});
+    write(out, {1, 2, 3});
     std::uint64_t pos = 100;
     // Small tags close together: their new headers are written in groups, more than are
     // held in memory at once.
     for (; pos < 3 * kMiB / 2; pos += 1000)
-        copy(pos, 1000, 11);
+        copyTag(pos, 1000, 11);
     // Tags of mixed sizes, some with their own header kept.
     for (const std::uint64_t len : {415, 36000, 900, 11, 150000, 4200, 20})
         for (const std::size_t head : {std::size_t{11}, std::size_t{0}, std::size_t{16}}) {
-            copy(pos, len, std::min<std::size_t>(head, len));
+            copyTag(pos, len, std::min<std::size_t>(head, len));
             pos += len;
         }
-    write({4});
-    copy(2 * kMiB + 77, 500, 3);   // short, not following on
-    copy(2 * kMiB + 577, 9000, 0); // following on
-    copy(10, 200 * 1024, 11);      // long, backwards
-    write({5, 6});
+    write(out, {4});
+    copyTag(2 * kMiB + 77, 500, 3);   // short, not following on
+    copyTag(2 * kMiB + 577, 9000, 0); // following on
+    copyTag(10, 200 * 1024, 11);      // long, backwards
+    write(out, {5, 6});
     out.seek(1);
     out.write(Bytes{9, 9});
     expected[1] = expected[2] = 9;
     out.seek(expected.size());
-    write({7});
+    write(out, {7});
     EXPECT_EQ(out.position(), expected.size());
     out.close();
     EXPECT_EQ(test::readFile(outputPath), expected);
@@ -246,9 +254,7 @@ TEST_P(OutputFileCopy, LongRangesLandAsIfWrittenOneByOne) {
     test::writeFile(inputPath, input);
     InputFile in(inputPath, 4096);
     OutputFile out(outputPath, OutputFile::Mode::CreateNew);
-    Bytes expected = {1, 2, 3};
-    out.write(expected);
-    std::uint8_t stamp = 0;
+    write(out, {1, 2, 3});
     std::uint64_t pos = 7;
     const auto copyTags = [&](std::uint64_t end) {
         // Tags of many sizes, and one whose header straddles each block edge: the blocks are
@@ -259,24 +265,16 @@ TEST_P(OutputFileCopy, LongRangesLandAsIfWrittenOneByOne) {
             if (edge <= pos)
                 edge += kMiB;
             const std::uint64_t len = std::min({step, end - pos, edge - pos});
-            Bytes head(std::min<std::uint64_t>(len, 11));
-            for (auto& b : head)
-                b = ++stamp;
-            out.copy(in, pos, len, head);
-            expected.insert(expected.end(), head.begin(), head.end());
-            expected.insert(expected.end(),
-                            input.begin() + static_cast<std::ptrdiff_t>(pos + head.size()),
-                            input.begin() + static_cast<std::ptrdiff_t>(pos + len));
+            copy(in, out, input, pos, len,
+                 static_cast<std::size_t>(std::min<std::uint64_t>(len, 11)));
             pos += len;
         }
     };
     for (const std::uint64_t end : {4 * kMiB + 5, 10 * kMiB + 3, 11 * kMiB}) {
         SCOPED_TRACE(end);
         copyTags(end);
-        // A header right at a block's edge.
-        const Bytes between = {4};
-        out.write(between);
-        expected.insert(expected.end(), between.begin(), between.end());
+        // A written byte ends the range; the next range starts where it left off.
+        write(out, {4});
         EXPECT_EQ(out.position(), expected.size());
     }
     out.seek(1);
@@ -287,8 +285,8 @@ TEST_P(OutputFileCopy, LongRangesLandAsIfWrittenOneByOne) {
 }
 
 TEST_P(OutputFileCopy, AnInputCutShortBeforeItsBytesAreCopiedIsAnError) {
-    // Short and long ranges: the long ones are read by a second thread, which must hand its
-    // failure on and stop.
+    // Short and long ranges: a long one is copied by two workers in turns, and the one that
+    // meets the cut must hand its failure on and stop both.
     for (const std::uint64_t len : {std::uint64_t{1000}, kMiB, 9 * kMiB}) {
         SCOPED_TRACE(len);
         test::writeFile(inputPath, pattern(10 * kMiB));
