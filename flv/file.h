@@ -105,7 +105,6 @@ public:
     CopyRange(const InputFile& from, std::uint64_t pos);
 
     std::uint64_t size() const { return len_; }
-    const std::filesystem::path& path() const { return path_; }
     std::uint64_t position() const { return pos_; }
     // Whether bytes at `pos` of `from` can join this range.
     bool continues(const InputFile& from, std::uint64_t pos) const;
