@@ -3,6 +3,11 @@
 
 repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
+# The same on every machine, whatever the caller has set (a fresh machine sets nothing): wine
+# converts file names through the locale, and the tests use names outside ASCII.
+export LC_ALL=C.UTF-8 LANG=C.UTF-8
+unset LANGUAGE
+
 # Packages every build needs.
 build_packages=(cmake g++ make ccache qt6-base-dev libgl-dev libgtest-dev libcli11-dev)
 
