@@ -1,6 +1,7 @@
 #include "flv/append.h"
 
 #include "flv/append_undo.h"
+#include "flv/committed.h"
 #include "flv/file.h"
 #include "flv/joiner.h"
 #include "flv/metadata.h"
@@ -55,30 +56,9 @@ bool readSequenceHeaders(InputFile& file, TagType type, StreamState& stream) {
     return true;
 }
 
-// The state in our private block, and the onMetaData body it came from; empty for a file we
-// did not write for appending.
-std::optional<OutputState> ownState(InputFile& file, Bytes& metadata) {
-    TagReader reader(file, [](const std::string&) {});
-    Tag first;
-    if (reader.fileHeader().dataOffset != FileHeader::kSize || !reader.next(first) ||
-        first.position != FileHeader::kSizeWithFirstTagSize || !first.header.is(TagType::Script))
-        return std::nullopt;
-    reader.readBody(first, metadata);
-    return resumeFromMetadata(metadata);
-}
-
-// Where the last completed append left the file, when a later one died and left bytes past
-// that point; empty for a file we did not write for appending or that holds no such bytes.
-std::optional<std::uint64_t> interruptedAppendEnd(InputFile& file) {
-    Bytes metadata;
-    if (auto state = ownState(file, metadata); state && state->position < file.size())
-        return state->position;
-    return std::nullopt;
-}
-
 // Picks up the state we stored in the target; empty when the target has to be rewritten first.
 std::optional<Resumed> resume(const std::filesystem::path& target) {
-    InputFile file(target, SpliceOptions::kScanWindow);
+    InputFile file(target, kScanWindow);
     Bytes metadata;
     auto state = ownState(file, metadata);
     if (!state || state->position != file.size() || state->tailPosition > state->position ||
@@ -124,7 +104,7 @@ void undoInterruptedAppend(const std::filesystem::path& target, const WarningSin
     std::optional<UndoRecord> record;
     std::optional<std::uint64_t> committedEnd;
     {
-        InputFile file(target, SpliceOptions::kScanWindow);
+        InputFile file(target, kScanWindow);
         record = UndoRecord::find(file);
         if (!record)
             committedEnd = interruptedAppendEnd(file);
@@ -205,14 +185,6 @@ void appendInPlace(const std::filesystem::path& target,
 }
 
 } // namespace
-
-void readAsCommitted(InputFile& file, const WarningSink& warn) {
-    if (const auto end = interruptedAppendEnd(file)) {
-        file.endAt(*end);
-        warn(quoted(file.path()) + " holds an interrupted append past byte " +
-             std::to_string(*end) + "; it is read as it was before");
-    }
-}
 
 AppendResult append(const std::filesystem::path& target,
                     const std::vector<std::filesystem::path>& inputs,

@@ -11,8 +11,6 @@
 
 namespace tl::flv {
 
-class InputFile;
-
 struct AppendOptions {
     bool force = false;
     WarningSink warn = [](const std::string&) {};
@@ -27,10 +25,6 @@ struct AppendOptions {
 };
 
 enum class AppendResult { InPlace, Rewritten };
-
-// Makes `file` read as it was before an append that died while writing to it (see below),
-// with a warning; other files are read as they are.
-void readAsCommitted(InputFile& file, const WarningSink& warn);
 
 // Appends the tags of `inputs`, in order, to `target`, so `target` becomes the join of all, at a
 // cost that depends on the inputs alone: the new tags go to the end and onMetaData is patched

@@ -127,7 +127,7 @@ void detail::writeJoined(const std::vector<std::filesystem::path>& inputs,
     if (record.complete()) {
         for (std::size_t i = 0; i < inputs.size(); ++i) {
             checkUnchanged(inputs[i], planned[i]);
-            const InputFile input(inputs[i], SpliceOptions::kScanWindow);
+            const InputFile input(inputs[i], kScanWindow);
             record.replay(i, input, pending.file(), progress);
             done += planned[i].size;
         }

@@ -1,9 +1,8 @@
 #include "flv/placement.h"
 
-#include "flv/append.h"
 #include "flv/audio.h"
+#include "flv/committed.h"
 #include "flv/reader.h"
-#include "flv/splicer.h"
 #include "flv/video.h"
 
 #include <algorithm>
@@ -36,7 +35,7 @@ bool isTail(const std::optional<OngoingStream>& ongoing, std::int64_t time) {
 // when there are no frames at all.
 InputStart probeStart(const std::filesystem::path& path, std::uint64_t from,
                       const Ongoing& ongoing) {
-    InputFile file(path, SpliceOptions::kScanWindow);
+    InputFile file(path, kScanWindow);
     readAsCommitted(file, [](const std::string&) {});
     TagReader reader(file, [](const std::string&) {});
     if (from != 0)

@@ -11,6 +11,12 @@
 
 namespace tl::flv {
 
+// The size of each read of an input that is scanned for its tags. Only headers and the first
+// bytes of bodies are read (bodies are copied in large blocks when the output is written), and
+// a read this size usually holds the trailer of a video frame, the audio tags after it and the
+// next frame's header.
+inline constexpr std::size_t kScanWindow = 1024;
+
 struct Tag {
     TagHeader header;
     std::uint64_t position = 0; // of the tag header in its file

@@ -1,7 +1,7 @@
 #include "flv/splicer.h"
 
-#include "flv/append.h"
 #include "flv/audio.h"
+#include "flv/committed.h"
 #include "flv/picture_size.h"
 #include "flv/video.h"
 
@@ -68,7 +68,7 @@ Splicer::Splicer(OutputState& state, SpliceOptions options)
     : state_(state), options_(std::move(options)) {}
 
 void Splicer::add(const std::filesystem::path& input, bool last, TagSink* sink) {
-    InputFile file(input, SpliceOptions::kScanWindow);
+    InputFile file(input, kScanWindow);
     readAsCommitted(file, options_.warn);
     TagReader reader(file, options_.warn);
     const InputStart start = probeStart(input);

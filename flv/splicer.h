@@ -40,12 +40,6 @@ struct SpliceOptions {
     WarningSink warn = [](const std::string&) {};
     // Called as an input is read, with the position reached in it.
     std::function<void(std::uint64_t)> progress = [](std::uint64_t) {};
-
-    // The size of each read of an input. Only headers and the first bytes of bodies are read
-    // (bodies are copied in large blocks when the output is written), and a read this size
-    // usually holds the trailer of a video frame, the audio tags after it and the next frame's
-    // header.
-    static constexpr std::size_t kScanWindow = 1024;
 };
 
 // Adds inputs, one after the other, to an output described by an OutputState. It decides what
