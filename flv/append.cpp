@@ -2,9 +2,11 @@
 
 #include "flv/append_undo.h"
 #include "flv/committed.h"
-#include "flv/file.h"
+#include "flv/file_lock.h"
+#include "flv/input_file.h"
 #include "flv/joiner.h"
 #include "flv/metadata.h"
+#include "flv/output_file.h"
 #include "flv/splicer.h"
 #include "flv/writer.h"
 

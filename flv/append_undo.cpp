@@ -1,8 +1,12 @@
 #include "flv/append_undo.h"
 
+#include "flv/error.h"
+#include "flv/output_file.h"
+
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <system_error>
 
 namespace tl::flv {
 
@@ -78,6 +82,13 @@ void UndoRecord::restore(const std::filesystem::path& target) const {
     file.write(head);
     file.close();
     truncateFile(target, size);
+}
+
+void truncateFile(const std::filesystem::path& path, std::uint64_t size) {
+    std::error_code ec;
+    std::filesystem::resize_file(path, size, ec);
+    if (ec)
+        throw Error("cannot restore " + quoted(path) + ": " + ec.message());
 }
 
 } // namespace tl::flv

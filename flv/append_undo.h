@@ -11,7 +11,7 @@
 // that the new tags overwrite. All numbers big-endian.
 
 #include "flv/byte_io.h"
-#include "flv/file.h"
+#include "flv/input_file.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -35,5 +35,8 @@ struct UndoRecord {
     // since the record goes only with the last step.
     void restore(const std::filesystem::path& target) const;
 };
+
+// Cuts a file back to `size` bytes.
+void truncateFile(const std::filesystem::path& path, std::uint64_t size);
 
 } // namespace tl::flv

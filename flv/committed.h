@@ -5,7 +5,7 @@
 // whoever reads it as an input meanwhile.
 
 #include "flv/error.h"
-#include "flv/file.h"
+#include "flv/input_file.h"
 #include "flv/output_state.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "flv/file.h"
+#include "flv/copy_range.h"
 
 #include <cstdint>
 #include <functional>

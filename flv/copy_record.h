@@ -1,6 +1,9 @@
 #pragma once
 
-#include "flv/file.h"
+#include "flv/copy_range.h"
+#include "flv/input_file.h"
+#include "flv/output_file.h"
+#include "flv/tag_output.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,8 +1,9 @@
 #pragma once
 
-// The operating system's side of the file layer (file.cpp): every call into the system is behind
-// these, with one source file per system. Handles are those of detail::NativeFile. A function
-// that fails leaves its reason for systemReason().
+// The operating system's side of the file layer (NativeFile, InputFile, OutputFile, FileLock,
+// PendingFile): every call into the system is behind these, with one source file per system.
+// Handles are those of detail::NativeFile. A function that fails leaves its reason for
+// systemReason().
 
 #include <cstdint>
 #include <filesystem>

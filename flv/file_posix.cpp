@@ -1,5 +1,5 @@
-#include "flv/file.h"
 #include "flv/file_os.h"
+#include "flv/native_file.h"
 
 #include <algorithm>
 #include <cerrno>

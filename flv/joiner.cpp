@@ -1,8 +1,10 @@
 #include "flv/joiner.h"
 
 #include "flv/copy_record.h"
-#include "flv/file.h"
+#include "flv/input_file.h"
 #include "flv/metadata.h"
+#include "flv/output_file.h"
+#include "flv/pending_file.h"
 #include "flv/same_file.h"
 #include "flv/splicer.h"
 #include "flv/writer.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "flv/error.h"
-#include "flv/file.h"
 #include "flv/header.h"
+#include "flv/input_file.h"
 #include "flv/tag.h"
 
 #include <algorithm>

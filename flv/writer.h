@@ -1,8 +1,9 @@
 #pragma once
 
-#include "flv/file.h"
 #include "flv/header.h"
+#include "flv/input_file.h"
 #include "flv/tag.h"
+#include "flv/tag_output.h"
 
 #include <span>
 

@@ -1,5 +1,8 @@
 #include "flv/error.h"
-#include "flv/file.h"
+#include "flv/file_lock.h"
+#include "flv/input_file.h"
+#include "flv/output_file.h"
+#include "flv/pending_file.h"
 #include "flv_builder.h"
 
 #include <cerrno>

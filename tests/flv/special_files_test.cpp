@@ -1,8 +1,9 @@
 // Files that are not what a join expects: pipes, devices and folders where a file should be, an
 // input cut short while it is copied, and the part files of runs that were killed.
 #include "flv/append.h"
-#include "flv/file.h"
+#include "flv/input_file.h"
 #include "flv/joiner.h"
+#include "flv/pending_file.h"
 #include "join_fixture.h"
 #include "stopped_child.h"
 

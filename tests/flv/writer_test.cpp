@@ -1,4 +1,5 @@
-#include "flv/file.h"
+#include "flv/input_file.h"
+#include "flv/output_file.h"
 #include "flv/writer.h"
 #include "flv_builder.h"
 

@@ -1,0 +1,110 @@
+#include "flv/input_file.h"
+
+#include "flv/error.h"
+#include "flv/file_failures.h"
+#include "flv/file_os.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+#include <utility>
+
+namespace tl::flv {
+
+namespace {
+
+// Files such as those under /proc say they are empty and yet have content, made up as they are
+// read: there is no size to plan a join by.
+bool sizeIsMadeUp(std::intptr_t handle, std::uint64_t size) {
+    std::uint8_t byte = 0;
+    std::size_t got = 0;
+    return size == 0 && os::readAt(handle, 0, &byte, 1, got) && got == 1;
+}
+
+} // namespace
+
+InputFile::InputFile(std::filesystem::path path, std::size_t window)
+    : path_(std::move(path)), window_(window) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(path_, ec);
+    if (ec || !std::filesystem::exists(status))
+        throw Error("cannot open " + quoted(path_) + ": the file does not exist");
+    // Checked before opening as well as after: opening a device can have effects of its own.
+    if (!std::filesystem::is_regular_file(status))
+        throw Error("cannot open " + quoted(path_) + ": " + detail::notRegular(status.type()));
+    errno = 0;
+    file_ = std::make_shared<const detail::NativeFile>(os::openFile(path_, false, false));
+    if (!*file_) {
+        const std::string reason = os::systemReason();
+        throw Error("cannot open " + quoted(path_) + ": " + reason);
+    }
+    // What is open may not be what was checked, should the name have been replaced between.
+    if (const auto type = os::typeOf(file_->get()); type != std::filesystem::file_type::regular)
+        throw Error("cannot open " + quoted(path_) + ": " + detail::notRegular(type));
+    if (!os::currentSize(file_->get(), size_))
+        fail(os::systemReason());
+    if (sizeIsMadeUp(file_->get(), size_))
+        throw Error("cannot open " + quoted(path_) +
+                    ": not a regular file but a system file whose size is not known");
+}
+
+void InputFile::endAt(std::uint64_t end) {
+    size_ = std::min(size_, end);
+    current_.len = ahead_.len = 0; // they may hold bytes past the new end
+}
+
+void InputFile::fail(const std::string& reason) const {
+    detail::failReading(path_, reason);
+}
+
+void InputFile::fill(Block& block, std::uint64_t pos, std::size_t len) {
+    block.len = 0;
+    if (pos > size_ || len > size_ - pos)
+        detail::failChanged(path_);
+    const auto want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(std::max(len, window_), size_ - pos));
+    if (block.bytes.size() < want)
+        block.bytes.resize(want);
+    std::size_t got = 0;
+    errno = 0;
+    if (!os::readAt(file_->get(), pos, block.bytes.data(), want, got))
+        fail(os::systemReason());
+    if (got < len)
+        detail::failChanged(path_);
+    block.pos = pos;
+    block.len = got;
+}
+
+const std::uint8_t* InputFile::view(std::uint64_t pos, std::size_t len) {
+    if (!current_.holds(pos, len)) {
+        // The reader moves on to the tag after the trailer it glanced at.
+        if (ahead_.holds(pos, len))
+            std::swap(current_, ahead_);
+        else
+            fill(current_, pos, len);
+    }
+    return current_.at(pos);
+}
+
+const std::uint8_t* InputFile::held(std::uint64_t pos, std::size_t len) const {
+    for (const Block* block : {&current_, &ahead_})
+        if (block->holds(pos, len))
+            return block->at(pos);
+    return nullptr;
+}
+
+void InputFile::peek(std::uint64_t pos, std::uint8_t* out, std::size_t len) {
+    if (const std::uint8_t* bytes = held(pos, len)) {
+        std::copy_n(bytes, len, out);
+        return;
+    }
+    if (len <= window_) {
+        fill(ahead_, pos, len);
+        std::copy_n(ahead_.at(pos), len, out);
+        return;
+    }
+    // Too long to be worth keeping: straight into the caller's memory.
+    detail::readExactly(*file_, path_, pos, out, len);
+}
+
+} // namespace tl::flv

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "flv/byte_io.h"
+#include "flv/native_file.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace tl::flv {
+
+// Random-access reading for a scan of tag headers: each read fetches `window` bytes or more,
+// and a view that lies in what was read last costs nothing. Tags are found by skipping their
+// bodies, so the bytes in between are never read here; the output copies them in large blocks
+// (see OutputFile::copy).
+class InputFile {
+public:
+    InputFile(std::filesystem::path path, std::size_t window);
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::uint64_t size() const { return size_; }
+    std::size_t window() const { return window_; }
+    // Reads the file from here on as if it ended at `end` (when that is sooner).
+    void endAt(std::uint64_t end);
+
+    // The bytes [pos, pos + len); the range must lie in the file. The pointer stays valid until
+    // the next view.
+    const std::uint8_t* view(std::uint64_t pos, std::size_t len);
+    // Copies the bytes [pos, pos + len) out and leaves the last view valid. A glance ahead (at a
+    // tag's trailer, say) reads into a second block, which then serves the view of what follows
+    // it, usually the next tag.
+    void peek(std::uint64_t pos, std::uint8_t* out, std::size_t len);
+
+private:
+    // Bytes read from the file, and where from.
+    struct Block {
+        Bytes bytes;
+        std::uint64_t pos = 0;
+        std::size_t len = 0;
+
+        bool holds(std::uint64_t at, std::size_t n) const {
+            return at >= pos && at - pos <= len && n <= len - (at - pos);
+        }
+        const std::uint8_t* at(std::uint64_t where) const { return bytes.data() + (where - pos); }
+    };
+
+    // Reads [pos, pos + len), or more, into `block`.
+    void fill(Block& block, std::uint64_t pos, std::size_t len);
+    [[noreturn]] void fail(const std::string& reason) const;
+    // The bytes [pos, pos + len) if they have been read already, else null.
+    const std::uint8_t* held(std::uint64_t pos, std::size_t len) const;
+
+    friend class CopyRange; // copies from the open file
+
+    std::filesystem::path path_;
+    // Shared with the copies still pending from it, which may outlive this object.
+    std::shared_ptr<const detail::NativeFile> file_;
+    std::uint64_t size_ = 0;
+    std::size_t window_;
+    Block current_; // what the last view points into
+    // What the last glance ahead read: a tag's trailer, and after it usually the next tags.
+    Block ahead_;
+};
+
+} // namespace tl::flv

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "flv/error.h"
+#include "flv/file_lock.h"
+#include "flv/output_file.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+namespace tl::flv {
+
+// A new file written beside its final place and renamed into it only when complete, so a
+// reader of the final path never sees half a file. Removed again unless committed.
+//
+// A symbolic link as the target is followed: the file it names is replaced and the link stays.
+// The result keeps the permissions (and, where the system lets us, the owner) of the file it
+// replaces. Part files that a killed run left beside the target are recognised by their name
+// and by the lock their writer no longer holds, and removed with a warning.
+class PendingFile {
+public:
+    PendingFile(const std::filesystem::path& target, const WarningSink& warn);
+    ~PendingFile();
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+
+    OutputFile& file() { return *file_; }
+    // Closes the file and renames it over the target. `targetLock`, the caller's lock on the
+    // target if it holds one, may have to be given up first: some systems cannot replace a
+    // file that is open.
+    void commit(FileLock* targetLock = nullptr);
+
+private:
+    std::filesystem::path target_;
+    std::filesystem::path path_;
+    std::unique_ptr<OutputFile> file_;
+    std::optional<FileLock> lock_; // tells a later run that this part file is still being written
+    bool committed_ = false;
+};
+
+} // namespace tl::flv
