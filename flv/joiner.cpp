@@ -1,11 +1,11 @@
 #include "flv/joiner.h"
 
+#include "fileid/same_file.h"
 #include "flv/copy_record.h"
 #include "flv/input_file.h"
 #include "flv/metadata.h"
 #include "flv/output_file.h"
 #include "flv/pending_file.h"
-#include "flv/same_file.h"
 #include "flv/splicer.h"
 #include "flv/writer.h"
 
@@ -64,7 +64,7 @@ void refuseOverwritingAnInput(const std::vector<std::filesystem::path>& inputs,
     if (!std::filesystem::exists(output, ec))
         return;
     for (const auto& input : inputs)
-        if (sameFile(input, output))
+        if (fileid::sameFile(input, output))
             throw Error("the output " + quoted(output) + " is one of the inputs; choose another");
 }
 

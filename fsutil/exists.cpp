@@ -1,6 +1,6 @@
 #include "fsutil/exists.h"
 
-#include "flv/same_file.h"
+#include "fileid/same_file.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -20,7 +20,7 @@ bool FolderExists(const QString& path) {
 bool SameFile(const QString& a, const QString& b) {
     if (a.isEmpty() || b.isEmpty())
         return false;
-    return flv::sameFile(QFileInfo(a).filesystemFilePath(), QFileInfo(b).filesystemFilePath());
+    return fileid::sameFile(QFileInfo(a).filesystemFilePath(), QFileInfo(b).filesystemFilePath());
 }
 
 bool PathExists(const QString& path) {

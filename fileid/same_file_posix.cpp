@@ -1,11 +1,11 @@
-#include "flv/same_file.h"
+#include "fileid/same_file.h"
 
-namespace tl::flv {
+namespace tl::fileid {
 
-// Device and inode number, which the library compares.
+// Device and inode number, which the standard library compares.
 bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
     std::error_code ec;
     return std::filesystem::equivalent(a, b, ec);
 }
 
-} // namespace tl::flv
+} // namespace tl::fileid

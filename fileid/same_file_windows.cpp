@@ -1,4 +1,4 @@
-#include "flv/same_file.h"
+#include "fileid/same_file.h"
 
 #ifndef NOMINMAX // MinGW's C++ headers define it already
 #define NOMINMAX
@@ -7,7 +7,7 @@
 #include <utility>
 #include <windows.h>
 
-namespace tl::flv {
+namespace tl::fileid {
 
 namespace {
 
@@ -38,4 +38,4 @@ bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
     return first && first == identity(b);
 }
 
-} // namespace tl::flv
+} // namespace tl::fileid
