@@ -1,7 +1,7 @@
 #include "app/appearance.h"
 
 #include "fsutil/path.h"
-#include "platform/runtime_error.h"
+#include "os/runtime_error.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "app/desktop_folder.h"
 
 #include "fsutil/path.h"
-#include "platform/runtime_error.h"
+#include "os/runtime_error.h"
 
 namespace tl {
 

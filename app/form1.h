@@ -3,8 +3,8 @@
 #include "app/progress_bar.h"
 #include "filelist/file_list_view.h"
 #include "join/process_launcher.h"
+#include "os/platform.h"
 #include "platform/mouse_pointer.h"
-#include "platform/platform.h"
 
 #include <QGroupBox>
 #include <QLineEdit>

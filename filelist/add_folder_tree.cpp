@@ -3,7 +3,7 @@
 #include "filelist/folder_files.h"
 #include "filelist/folder_walk.h"
 #include "fsutil/path.h"
-#include "platform/file_attributes.h"
+#include "os/file_attributes.h"
 
 #include <QElapsedTimer>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "filelist/file_list_model.h"
-#include "platform/platform.h"
+#include "os/platform.h"
 #include "shell/error_trap.h"
 
 #include <QString>

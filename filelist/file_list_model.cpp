@@ -1,6 +1,6 @@
 #include "filelist/file_list_model.h"
 
-#include "platform/runtime_error.h"
+#include "os/runtime_error.h"
 
 namespace tl {
 

@@ -1,8 +1,8 @@
 #include "filelist/folder_files.h"
 
 #include "fsutil/path.h"
-#include "platform/folder_listing.h"
-#include "platform/runtime_error.h"
+#include "os/folder_listing.h"
+#include "os/runtime_error.h"
 
 namespace tl {
 

@@ -3,8 +3,8 @@
 #include "filelist/unsafe_characters.h"
 #include "fsutil/exists.h"
 #include "fsutil/path.h"
-#include "platform/file_attributes.h"
-#include "platform/folder_listing.h"
+#include "os/file_attributes.h"
+#include "os/folder_listing.h"
 #include "shell/error_trap.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "fsutil/exists.h"
 #include "fsutil/path.h"
-#include "platform/file_copy.h"
+#include "os/file_copy.h"
 
 #include <QFile>
 #include <QFileInfo>

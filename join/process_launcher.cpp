@@ -1,6 +1,6 @@
 #include "join/process_launcher.h"
 
-#include "platform/system_text.h"
+#include "os/system_text.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/runtime_error.h"
-#include "platform/shell_execute.h"
+#include "os/runtime_error.h"
+#include "os/shell_execute.h"
 
 #include <QString>
 #include <functional>

@@ -2,8 +2,8 @@
 
 #include "fsutil/exists.h"
 #include "fsutil/path.h"
-#include "platform/runtime_error.h"
-#include "platform/shell_execute.h"
+#include "os/runtime_error.h"
+#include "os/shell_execute.h"
 
 #include <QDir>
 #include <QFile>

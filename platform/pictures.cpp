@@ -1,6 +1,6 @@
 #include "platform/pictures.h"
 
-#include "platform/runtime_error.h"
+#include "os/runtime_error.h"
 
 #include <QFile>
 #include <QImageReader>

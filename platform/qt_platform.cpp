@@ -1,6 +1,6 @@
 #include "platform/qt_platform.h"
 
-#include "platform/runtime_error.h"
+#include "os/runtime_error.h"
 
 #include <QApplication>
 #include <QCursor>

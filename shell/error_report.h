@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/platform.h"
+#include "os/platform.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/platform.h"
-#include "platform/runtime_error.h"
-#include "platform/system_text.h"
+#include "os/platform.h"
+#include "os/runtime_error.h"
+#include "os/system_text.h"
 
 #include <QString>
 #include <exception>

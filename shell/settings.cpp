@@ -1,7 +1,7 @@
 #include "shell/settings.h"
 
-#include "platform/runtime_error.h"
-#include "platform/settings_store.h"
+#include "os/runtime_error.h"
+#include "os/settings_store.h"
 
 namespace tl::settings {
 

@@ -3,7 +3,7 @@
 // manager, and the sample files.
 #include "app/form1.h"
 #include "fsutil/path.h"
-#include "platform/runtime_error.h"
+#include "os/runtime_error.h"
 #include "samples/load_sample_files.h"
 #include "samples/sample_list.h"
 #include "shell/application_title.h"

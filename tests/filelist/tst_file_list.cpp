@@ -1,7 +1,7 @@
 // The file list: the row operations with 1-based indices, row references that notice
 // when their row is gone, and the view's selection, hit test and scrolling.
 #include "filelist/file_list_view.h"
-#include "platform/runtime_error.h"
+#include "os/runtime_error.h"
 
 #include <QCoreApplication>
 #include <QHeaderView>

@@ -11,8 +11,8 @@
 // is kept for a test on the build machine's side to judge.
 #include "app/form1.h"
 #include "join/process_launcher.h"
-#include "platform/program_run.h"
-#include "platform/shell_execute.h"
+#include "os/program_run.h"
+#include "os/shell_execute.h"
 #include "tests/support/scripted_platform.h"
 #include "tests/support/settings_store.h"
 #include "tests/support/without_root_rights.h"

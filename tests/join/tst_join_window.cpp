@@ -3,8 +3,8 @@
 // when a file it needs never arrives.
 #include "app/form1.h"
 #include "fsutil/path.h"
-#include "platform/program_run.h"
-#include "platform/shell_execute.h"
+#include "os/program_run.h"
+#include "os/shell_execute.h"
 #include "shell/application_title.h"
 #include "shell/settings.h"
 #include "tests/support/scripted_platform.h"

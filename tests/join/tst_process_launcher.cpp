@@ -2,8 +2,8 @@
 // folder, window styles and what a failed launch returns.
 #include "fsutil/path.h"
 #include "join/process_launcher.h"
-#include "platform/program_run.h"
-#include "platform/shell_execute.h"
+#include "os/program_run.h"
+#include "os/shell_execute.h"
 #include "tests/support/without_root_rights.h"
 
 #include <QDir>

@@ -1,9 +1,9 @@
 // The operating-system side of filling the list: folder listings (order, kinds, the
 // errors the folder walk tells apart), attribute values, and what a drop carries.
+#include "os/file_attributes.h"
+#include "os/folder_listing.h"
+#include "os/runtime_error.h"
 #include "platform/dropped_files.h"
-#include "platform/file_attributes.h"
-#include "platform/folder_listing.h"
-#include "platform/runtime_error.h"
 #include "tests/support/without_root_rights.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 //
 // The helper is this test program itself, started with "--helper", so the same helper runs on
 // every system.
-#include "platform/program_run.h"
+#include "os/program_run.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 // The settings store: defaults for missing keys only, exact round trips, and a failed
 // write that leaves stored values alone.
-#include "platform/runtime_error.h"
+#include "os/runtime_error.h"
 #include "shell/settings.h"
 #include "tests/support/settings_store.h"
 

@@ -1,6 +1,6 @@
 #include "tests/support/settings_store.h"
 
-#include "platform/settings_store.h"
+#include "os/settings_store.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
-#include "platform/shell_execute.h"
+#include "os/shell_execute.h"
 
-#include "platform/shell_execute_os.h"
+#include "os/shell_execute_os.h"
 
 namespace tl {
 namespace {

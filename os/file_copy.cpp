@@ -1,4 +1,4 @@
-#include "platform/file_copy.h"
+#include "os/file_copy.h"
 
 #include <QByteArray>
 #include <QFileDevice>

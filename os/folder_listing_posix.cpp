@@ -1,5 +1,5 @@
-#include "platform/folder_listing.h"
-#include "platform/runtime_error.h"
+#include "os/folder_listing.h"
+#include "os/runtime_error.h"
 
 #include <QFile>
 #include <algorithm>

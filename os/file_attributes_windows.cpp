@@ -1,5 +1,5 @@
-#include "platform/file_attributes.h"
-#include "platform/runtime_error.h"
+#include "os/file_attributes.h"
+#include "os/runtime_error.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "platform/runtime_error.h"
+#include "os/runtime_error.h"
 
 namespace tl::err {
 

@@ -1,4 +1,4 @@
-#include "platform/settings_store.h"
+#include "os/settings_store.h"
 
 namespace tl {
 

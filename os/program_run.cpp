@@ -1,6 +1,6 @@
-#include "platform/program_run.h"
+#include "os/program_run.h"
 
-#include "platform/shell_execute_os.h"
+#include "os/shell_execute_os.h"
 
 #include <QEventLoop>
 #include <QProcess>

@@ -1,4 +1,4 @@
-#include "platform/system_text.h"
+#include "os/system_text.h"
 
 #include <QStringDecoder>
 

@@ -1,5 +1,5 @@
-#include "platform/shell_execute.h"
-#include "platform/shell_execute_os.h"
+#include "os/shell_execute.h"
+#include "os/shell_execute_os.h"
 
 #include <QDir>
 #include <QProcessEnvironment>
