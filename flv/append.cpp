@@ -2,6 +2,7 @@
 
 #include "flv/append_undo.h"
 #include "flv/committed.h"
+#include "flv/error.h"
 #include "flv/file_lock.h"
 #include "flv/input_file.h"
 #include "flv/joiner.h"
@@ -22,6 +23,10 @@ constexpr std::uint64_t kMaxTail = 4096;
 constexpr std::uint64_t kMetadataBodyPosition =
     FileHeader::kSizeWithFirstTagSize + TagHeader::kSize;
 constexpr std::uint64_t kHeadPosition = UndoRecord::kHeadPosition;
+// The target is the first input of the join that rewrites it, and its diagnostics count it so
+// whichever way the append goes.
+constexpr std::size_t kTargetInput = 0;
+constexpr std::size_t kFirstInput = 1;
 
 // A target as we left it last time, ready to grow in place.
 struct Resumed {
@@ -60,7 +65,7 @@ bool readSequenceHeaders(InputFile& file, TagType type, StreamState& stream) {
 
 // Picks up the state we stored in the target; empty when the target has to be rewritten first.
 std::optional<Resumed> resume(const std::filesystem::path& target) {
-    InputFile file(target, kScanWindow);
+    InputFile file(target, kScanWindow, kTargetInput);
     Bytes metadata;
     auto state = ownState(file, metadata);
     if (!state || state->position != file.size() || state->tailPosition > state->position ||
@@ -76,6 +81,7 @@ std::optional<Resumed> resume(const std::filesystem::path& target) {
         !readSequenceHeaders(file, TagType::Audio, r.state.audio))
         return std::nullopt;
     r.state.video.codecSource = r.state.audio.codecSource = target;
+    r.state.video.codecSourceInput = r.state.audio.codecSourceInput = kTargetInput;
 
     // The end markers at the tail are overwritten by the new tags: take them out of the counts.
     const auto tailLength = static_cast<std::size_t>(r.size - r.state.tailPosition);
@@ -106,7 +112,7 @@ void undoInterruptedAppend(const std::filesystem::path& target, const WarningSin
     std::optional<UndoRecord> record;
     std::optional<std::uint64_t> committedEnd;
     {
-        InputFile file(target, kScanWindow);
+        InputFile file(target, kScanWindow, kTargetInput);
         record = UndoRecord::find(file);
         if (!record)
             committedEnd = interruptedAppendEnd(file);
@@ -117,7 +123,7 @@ void undoInterruptedAppend(const std::filesystem::path& target, const WarningSin
         truncateFile(target, *committedEnd);
     else
         return;
-    warn(quoted(target) + ": an interrupted append was undone");
+    warn({.code = Code::InterruptedAppendUndone, .output = true, .path = target});
 }
 
 std::uint64_t totalSize(const std::vector<std::filesystem::path>& paths) {
@@ -146,16 +152,16 @@ void appendInPlace(const std::filesystem::path& target,
         const double total = static_cast<double>(totalSize(inputs));
         std::uint64_t done = 0;
         SpliceOptions copy{
-            options.force, [](const std::string&) {},
+            options.force, [](const Diagnostic&) {},
             [&](std::uint64_t pos) { options.progress(static_cast<double>(done + pos) / total); }};
         OutputState state = r.state;
         Splicer splicer(state, copy);
         for (std::size_t i = 0; i < inputs.size(); ++i) {
-            splicer.add(inputs[i], i + 1 == inputs.size(), &sink);
+            splicer.add(inputs[i], kFirstInput + i, i + 1 == inputs.size(), &sink);
             done += std::filesystem::file_size(inputs[i]);
         }
         if (state.position != expectedEnd || writer.position() != expectedEnd)
-            throw Error("the inputs changed while they were being appended to " + quoted(target));
+            throw Error({.code = Code::InputChanged, .output = true, .path = target});
         options.progress(1.0);
         file->seek(kHeadPosition); // the new tags are in the file before onMetaData names them
         options.checkpoint("written");
@@ -178,9 +184,17 @@ void appendInPlace(const std::filesystem::path& target,
         file.reset(); // closed, and what was still buffered dropped, before the restore
         try {
             undo.restore(target);
+        } catch (const Error& failed) {
+            // Its diagnostic names the target, as everything of the restore does.
+            Diagnostic diagnostic = failed.diagnostic();
+            diagnostic.undoPending = true;
+            throw Error(std::move(diagnostic));
         } catch (const std::exception& failed) {
-            throw Error(std::string(failed.what()) + "; the next append to " + quoted(target) +
-                        " puts it back");
+            throw Error({.code = Code::Unexpected,
+                         .output = true,
+                         .path = target,
+                         .reason = failed.what(),
+                         .undoPending = true});
         }
         throw;
     }
@@ -192,9 +206,9 @@ AppendResult append(const std::filesystem::path& target,
                     const std::vector<std::filesystem::path>& inputs,
                     const AppendOptions& options) {
     if (inputs.empty())
-        throw Error("nothing to append to " + quoted(target) + ": no input files");
+        throw Error({.code = Code::NoInputs, .output = true, .path = target});
     refuseSpecialFile(target);
-    refuseOverwritingAnInput(inputs, target);
+    refuseOverwritingAnInput(inputs, target, kFirstInput);
     FileLock lock(target, options.lockWait, [&options] { options.progress(0.0); });
     options.checkpoint("locked");
     undoInterruptedAppend(target, options.warn);
@@ -205,7 +219,7 @@ AppendResult append(const std::filesystem::path& target,
         SpliceOptions scan{options.force, options.warn};
         Splicer planner(plan, scan);
         for (std::size_t i = 0; i < inputs.size(); ++i)
-            planner.add(inputs[i], i + 1 == inputs.size(), nullptr);
+            planner.add(inputs[i], kFirstInput + i, i + 1 == inputs.size(), nullptr);
         if (auto metadata = metadataBodyOfSize(plan, plan.position, resumed->metadataSize())) {
             appendInPlace(target, inputs, *resumed, *metadata, plan.position, options);
             return AppendResult::InPlace;
@@ -215,13 +229,12 @@ AppendResult append(const std::filesystem::path& target,
     // file cannot be every name of a file with several hard links.
     std::error_code ec;
     if (const auto links = std::filesystem::hard_link_count(target, ec); !ec && links > 1)
-        throw Error("cannot append to " + quoted(target) + ": it has " + std::to_string(links) +
-                    " hard links, which rewriting it would separate; append to a copy of it");
+        throw Error({.code = Code::HardLinks, .output = true, .path = target, .count = links});
     // The plan of join() runs again and repeats the warnings of the scan above: when that scan
     // ran, it has reported them already.
     JoinOptions rewrite;
     rewrite.force = options.force;
-    rewrite.warn = resumed ? [](const std::string&) {} : options.warn;
+    rewrite.warn = resumed ? [](const Diagnostic&) {} : options.warn;
     rewrite.progress = options.progress;
     rewrite.reservedRoom = options.minimumRoom;
     std::vector<std::filesystem::path> all{target};

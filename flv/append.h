@@ -1,6 +1,6 @@
 #pragma once
 
-#include "flv/error.h"
+#include "flv/diagnostic.h"
 
 #include <chrono>
 #include <cstdint>
@@ -13,7 +13,7 @@ namespace tl::flv {
 
 struct AppendOptions {
     bool force = false;
-    WarningSink warn = [](const std::string&) {};
+    WarningSink warn = [](const Diagnostic&) {};
     std::function<void(double)> progress = [](double) {};
     // The least room a rewrite reserves for the keyframe index to grow into.
     std::uint32_t minimumRoom = 64 * 1024;
@@ -38,6 +38,7 @@ enum class AppendResult { InPlace, Rewritten };
 // tags are complete, and the saved bytes go last. Should the process die at any point, the next
 // append finds the saved bytes (or bytes past the size onMetaData states) and undoes the
 // interrupted call, with a warning. On failure Error is thrown and `target` is as it was.
+// Diagnostics count the target as input 0 and `inputs` from 1 on.
 //
 // The target keeps its identity: a symbolic link is followed, a rewrite keeps the permissions
 // (and the owner, where the system allows) of the file it replaces, and a target with several

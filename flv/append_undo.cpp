@@ -88,7 +88,8 @@ void truncateFile(const std::filesystem::path& path, std::uint64_t size) {
     std::error_code ec;
     std::filesystem::resize_file(path, size, ec);
     if (ec)
-        throw Error("cannot restore " + quoted(path) + ": " + ec.message());
+        throw Error(
+            {.code = Code::CannotRestore, .output = true, .path = path, .reason = ec.message()});
 }
 
 } // namespace tl::flv

@@ -1,5 +1,6 @@
 #include "flv/check.h"
 
+#include "flv/error.h"
 #include "flv/splicer.h"
 
 #include <cstdio>
@@ -15,9 +16,9 @@ SpliceOptions planning(bool force, const WarningSink& warn) {
 
 // The input on its own: the joined file only knows the codecs and picture size in force, not
 // which input brought them, and it keeps only the first input's onMetaData.
-InputSummary summarize(const std::filesystem::path& input) {
+InputSummary summarize(const std::filesystem::path& input, std::size_t index) {
     OutputState state;
-    Splicer(state, planning(true, [](const std::string&) {})).add(input, true, nullptr);
+    Splicer(state, planning(true, [](const Diagnostic&) {})).add(input, index, true, nullptr);
     InputSummary summary;
     summary.video = state.video.present() ? state.video.codec : kNoCodec;
     summary.audio = state.audio.present() ? state.audio.codec : kNoCodec;
@@ -54,12 +55,11 @@ CheckResult checkJoin(const std::vector<std::filesystem::path>& inputs, bool for
     Splicer planner(plan, planning(force, warn));
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         try {
-            InputSummary summary = summarize(inputs[i]);
-            planner.add(inputs[i], i + 1 == inputs.size(), nullptr);
+            InputSummary summary = summarize(inputs[i], i);
+            planner.add(inputs[i], i, i + 1 == inputs.size(), nullptr);
             result.inputs.push_back(summary);
         } catch (const Error& e) {
-            result.refused = i;
-            result.reason = e.what();
+            result.refusal = e.diagnostic();
             break;
         }
     }

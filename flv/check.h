@@ -2,7 +2,7 @@
 
 #include "flv/avc_config.h"
 #include "flv/codec.h"
-#include "flv/error.h"
+#include "flv/diagnostic.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,9 +25,9 @@ struct InputSummary {
 struct CheckResult {
     // The inputs that can be joined, from the first on, in order.
     std::vector<InputSummary> inputs;
-    // The first input that cannot follow the ones before it (its 0-based place), and why.
-    std::optional<std::size_t> refused;
-    std::string reason;
+    // Why the first input that cannot follow the ones before it cannot; its `input` is that
+    // input's place, the size of `inputs`.
+    std::optional<Diagnostic> refusal;
 };
 
 // Reads the inputs' tag headers the way a join plans its output, and stops at the first input

@@ -3,12 +3,10 @@
 #include "flv/metadata.h"
 #include "flv/reader.h"
 
-#include <string>
-
 namespace tl::flv {
 
 std::optional<OutputState> ownState(InputFile& file, Bytes& metadata) {
-    TagReader reader(file, [](const std::string&) {});
+    TagReader reader(file, [](const Diagnostic&) {});
     Tag first;
     if (reader.fileHeader().dataOffset != FileHeader::kSize || !reader.next(first) ||
         first.position != FileHeader::kSizeWithFirstTagSize || !first.header.is(TagType::Script))
@@ -27,8 +25,7 @@ std::optional<std::uint64_t> interruptedAppendEnd(InputFile& file) {
 void readAsCommitted(InputFile& file, const WarningSink& warn) {
     if (const auto end = interruptedAppendEnd(file)) {
         file.endAt(*end);
-        warn(quoted(file.path()) + " holds an interrupted append past byte " +
-             std::to_string(*end) + "; it is read as it was before");
+        warn(file.about(Code::InterruptedAppendSkipped, *end));
     }
 }
 

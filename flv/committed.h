@@ -4,7 +4,7 @@
 // and where the last completed append ended. Read by the append that grows the file, and by
 // whoever reads it as an input meanwhile.
 
-#include "flv/error.h"
+#include "flv/diagnostic.h"
 #include "flv/input_file.h"
 #include "flv/output_state.h"
 

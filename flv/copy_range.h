@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -47,6 +48,7 @@ private:
 
     std::shared_ptr<const detail::NativeFile> file_;
     std::filesystem::path path_;
+    std::optional<std::size_t> input_;
     std::uint64_t pos_ = 0;
     std::uint64_t len_ = 0;
     std::vector<Patch> patches_; // in order, none overlapping

@@ -1,34 +1,21 @@
 #pragma once
 
-// How the file layer's classes report what went wrong, shared among them.
+// How the file layer's readers report a failed read, shared among them. `input`: the file's
+// place in the call's list of inputs, when it has one.
 
-#include "flv/error.h"
-
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
-#include <utility>
 
 namespace tl::flv::detail {
 
-[[noreturn]] void failReading(const std::filesystem::path& path, const std::string& reason);
+[[noreturn]] void failReading(const std::filesystem::path& path, std::optional<std::size_t> input,
+                              std::optional<std::uint64_t> pos, std::string reason);
 
 // A read or copy that ends before the bytes it was asked for: another program cut the file
 // short while we read it.
-[[noreturn]] void failChanged(const std::filesystem::path& path);
-
-// What a file is, when it is not a regular one.
-std::string notRegular(std::filesystem::file_type type);
-
-// A failure to open or write an output, with the system's reason kept apart: a caller that
-// words its own message cannot ask the system again, since throwing resets its last error.
-class OutputFailure : public Error {
-public:
-    OutputFailure(const std::string& message, std::string reason)
-        : Error(message), reason_(std::move(reason)) {}
-    const std::string& reason() const { return reason_; }
-
-private:
-    std::string reason_;
-};
+[[noreturn]] void failChanged(const std::filesystem::path& path, std::optional<std::size_t> input,
+                              std::uint64_t pos);
 
 } // namespace tl::flv::detail

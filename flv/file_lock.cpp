@@ -5,6 +5,7 @@
 #include "flv/part_files.h"
 
 #include <cerrno>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -16,11 +17,10 @@ FileLock::FileLock(const std::filesystem::path& path, std::chrono::milliseconds 
     while (!take(path)) {
         std::error_code ec;
         if (!std::filesystem::exists(path, ec))
-            throw Error("cannot open " + quoted(path) + ": the file does not exist");
+            throw Error({.code = Code::NotFound, .output = true, .path = path});
         waiting();
         if (std::chrono::steady_clock::now() >= deadline)
-            throw Error("cannot lock " + quoted(path) +
-                        ": another run is still writing it; try again when it has finished");
+            throw Error({.code = Code::LockTimeout, .output = true, .path = path});
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
@@ -39,7 +39,9 @@ bool FileLock::take(const std::filesystem::path& path) {
         std::error_code ec;
         if (!std::filesystem::exists(path, ec))
             return false;
-        throw Error("cannot lock " + quoted(path) + ": " + os::systemReason());
+        std::string reason = os::systemReason();
+        throw Error(
+            {.code = Code::CannotLock, .output = true, .path = path, .reason = std::move(reason)});
     }
     // A run that rewrote the file renamed a new one over it while we waited for the old one.
     if (os::lockExclusive(file_.get()) && os::stillNamedBy(file_.get(), path) &&

@@ -10,7 +10,8 @@
 namespace tl::flv {
 
 // An exclusive lock on a file, held for as long as the object lives; other runs that want it
-// wait. It never keeps anyone from reading or writing the file, only from locking it too.
+// wait. It never keeps anyone from reading or writing the file, only from locking it too. The
+// locked file is the one a run writes: its diagnostics concern the output.
 class FileLock {
 public:
     // Waits up to `wait` for the run holding the lock, calling `waiting` now and then (it may

@@ -23,29 +23,40 @@ bool sizeIsMadeUp(std::intptr_t handle, std::uint64_t size) {
 
 } // namespace
 
-InputFile::InputFile(std::filesystem::path path, std::size_t window)
-    : path_(std::move(path)), window_(window) {
+InputFile::InputFile(std::filesystem::path path, std::size_t window,
+                     std::optional<std::size_t> input)
+    : path_(std::move(path)), input_(input), window_(window) {
+    const auto notRegular = [this](FileKind kind) {
+        Diagnostic refusal = about(Code::NotRegularFile);
+        refusal.kind = kind;
+        throw Error(std::move(refusal));
+    };
     std::error_code ec;
     const auto status = std::filesystem::status(path_, ec);
     if (ec || !std::filesystem::exists(status))
-        throw Error("cannot open " + quoted(path_) + ": the file does not exist");
+        throw Error(about(Code::NotFound));
     // Checked before opening as well as after: opening a device can have effects of its own.
     if (!std::filesystem::is_regular_file(status))
-        throw Error("cannot open " + quoted(path_) + ": " + detail::notRegular(status.type()));
+        notRegular(kindOf(status.type()));
     errno = 0;
     file_ = std::make_shared<const detail::NativeFile>(os::openFile(path_, false, false));
     if (!*file_) {
-        const std::string reason = os::systemReason();
-        throw Error("cannot open " + quoted(path_) + ": " + reason);
+        std::string reason = os::systemReason(); // before anything else can change it
+        Diagnostic refusal = about(Code::CannotOpen);
+        refusal.reason = std::move(reason);
+        throw Error(std::move(refusal));
     }
     // What is open may not be what was checked, should the name have been replaced between.
     if (const auto type = os::typeOf(file_->get()); type != std::filesystem::file_type::regular)
-        throw Error("cannot open " + quoted(path_) + ": " + detail::notRegular(type));
+        notRegular(kindOf(type));
     if (!os::currentSize(file_->get(), size_))
-        fail(os::systemReason());
+        fail(std::nullopt, os::systemReason());
     if (sizeIsMadeUp(file_->get(), size_))
-        throw Error("cannot open " + quoted(path_) +
-                    ": not a regular file but a system file whose size is not known");
+        notRegular(FileKind::SizeUnknown);
+}
+
+Diagnostic InputFile::about(Code code, std::optional<std::uint64_t> offset) const {
+    return {.code = code, .input = input_, .offset = offset, .path = path_};
 }
 
 void InputFile::endAt(std::uint64_t end) {
@@ -53,14 +64,14 @@ void InputFile::endAt(std::uint64_t end) {
     current_.len = ahead_.len = 0; // they may hold bytes past the new end
 }
 
-void InputFile::fail(const std::string& reason) const {
-    detail::failReading(path_, reason);
+void InputFile::fail(std::optional<std::uint64_t> pos, const std::string& reason) const {
+    detail::failReading(path_, input_, pos, reason);
 }
 
 void InputFile::fill(Block& block, std::uint64_t pos, std::size_t len) {
     block.len = 0;
     if (pos > size_ || len > size_ - pos)
-        detail::failChanged(path_);
+        detail::failChanged(path_, input_, pos);
     const auto want =
         static_cast<std::size_t>(std::min<std::uint64_t>(std::max(len, window_), size_ - pos));
     if (block.bytes.size() < want)
@@ -68,9 +79,9 @@ void InputFile::fill(Block& block, std::uint64_t pos, std::size_t len) {
     std::size_t got = 0;
     errno = 0;
     if (!os::readAt(file_->get(), pos, block.bytes.data(), want, got))
-        fail(os::systemReason());
+        fail(pos, os::systemReason());
     if (got < len)
-        detail::failChanged(path_);
+        detail::failChanged(path_, input_, pos);
     block.pos = pos;
     block.len = got;
 }
@@ -104,7 +115,7 @@ void InputFile::peek(std::uint64_t pos, std::uint8_t* out, std::size_t len) {
         return;
     }
     // Too long to be worth keeping: straight into the caller's memory.
-    detail::readExactly(*file_, path_, pos, out, len);
+    detail::readExactly(*file_, path_, input_, pos, out, len);
 }
 
 } // namespace tl::flv

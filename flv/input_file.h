@@ -1,11 +1,13 @@
 #pragma once
 
 #include "flv/byte_io.h"
+#include "flv/diagnostic.h"
 #include "flv/native_file.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace tl::flv {
@@ -14,13 +16,20 @@ namespace tl::flv {
 // and a view that lies in what was read last costs nothing. Tags are found by skipping their
 // bodies, so the bytes in between are never read here; the output copies them in large blocks
 // (see OutputFile::copy).
+//
+// `input` is the file's place in the list of inputs of the call that reads it, for the
+// diagnostics of what is read from it.
 class InputFile {
 public:
-    InputFile(std::filesystem::path path, std::size_t window);
+    InputFile(std::filesystem::path path, std::size_t window,
+              std::optional<std::size_t> input = std::nullopt);
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
+    std::optional<std::size_t> input() const { return input_; }
+    // A diagnostic of `code` about this file, at `offset` in it where one applies.
+    Diagnostic about(Code code, std::optional<std::uint64_t> offset = std::nullopt) const;
     std::uint64_t size() const { return size_; }
     std::size_t window() const { return window_; }
     // Reads the file from here on as if it ended at `end` (when that is sooner).
@@ -49,13 +58,14 @@ private:
 
     // Reads [pos, pos + len), or more, into `block`.
     void fill(Block& block, std::uint64_t pos, std::size_t len);
-    [[noreturn]] void fail(const std::string& reason) const;
+    [[noreturn]] void fail(std::optional<std::uint64_t> pos, const std::string& reason) const;
     // The bytes [pos, pos + len) if they have been read already, else null.
     const std::uint8_t* held(std::uint64_t pos, std::size_t len) const;
 
     friend class CopyRange; // copies from the open file
 
     std::filesystem::path path_;
+    std::optional<std::size_t> input_;
     // Shared with the copies still pending from it, which may outlive this object.
     std::shared_ptr<const detail::NativeFile> file_;
     std::uint64_t size_ = 0;

@@ -2,6 +2,7 @@
 
 #include "fileid/same_file.h"
 #include "flv/copy_record.h"
+#include "flv/error.h"
 #include "flv/input_file.h"
 #include "flv/metadata.h"
 #include "flv/output_file.h"
@@ -50,28 +51,37 @@ Seen seen(const std::filesystem::path& input) {
 }
 
 // An input cut, grown or rewritten after the plan saw it would not be copied as planned.
-void checkUnchanged(const std::filesystem::path& input, const Seen& planned) {
+void checkUnchanged(const std::filesystem::path& input, std::size_t index, const Seen& planned) {
     const Seen now = seen(input);
     if (now.size != planned.size || now.modified != planned.modified)
-        throw Error(quoted(input) + " changed while it was read; nothing was written");
+        throw Error(
+            {.code = Code::InputChanged, .input = index, .path = input, .nothingWritten = true});
+}
+
+// The output did not come out as planned: some input changed in a way no check above saw.
+[[noreturn]] void failChangedInputs() {
+    throw Error({.code = Code::InputChanged, .nothingWritten = true});
 }
 
 } // namespace
 
 void refuseOverwritingAnInput(const std::vector<std::filesystem::path>& inputs,
-                              const std::filesystem::path& output) {
+                              const std::filesystem::path& output, std::size_t firstIndex) {
     std::error_code ec;
     if (!std::filesystem::exists(output, ec))
         return;
-    for (const auto& input : inputs)
-        if (fileid::sameFile(input, output))
-            throw Error("the output " + quoted(output) + " is one of the inputs; choose another");
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+        if (fileid::sameFile(inputs[i], output))
+            throw Error({.code = Code::OutputIsInput,
+                         .input = firstIndex + i,
+                         .output = true,
+                         .path = output});
 }
 
 void join(const std::vector<std::filesystem::path>& inputs, const std::filesystem::path& output,
           const JoinOptions& options) {
     refuseSpecialFile(output); // before the inputs are read, not after
-    refuseOverwritingAnInput(inputs, output);
+    refuseOverwritingAnInput(inputs, output, 0);
     detail::writeJoined(inputs, output, options);
 }
 
@@ -79,7 +89,7 @@ void detail::writeJoined(const std::vector<std::filesystem::path>& inputs,
                          const std::filesystem::path& output, const JoinOptions& options,
                          FileLock* outputLock) {
     if (inputs.empty())
-        throw Error("nothing to join: no input files");
+        throw Error({.code = Code::NoInputs});
 
     // Plan: every decision, and so every position the metadata has to name, before writing.
     OutputState plan;
@@ -93,12 +103,12 @@ void detail::writeJoined(const std::vector<std::filesystem::path>& inputs,
     std::vector<Seen> planned;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         record.beginInput(i);
-        planner.add(inputs[i], i + 1 == inputs.size(), &recording);
+        planner.add(inputs[i], i, i + 1 == inputs.size(), &recording);
         planned.push_back(seen(inputs[i]));
         totalInput += planned.back().size;
     }
     if (!plan.hasFrames())
-        throw Error("nothing to join: none of the inputs holds an audio or video frame");
+        throw Error({.code = Code::NothingToJoin});
     std::optional<std::uint32_t> room = options.reservedRoom;
     if (room)
         room = std::max<std::uint32_t>(*room, indexBytes(plan));
@@ -128,8 +138,8 @@ void detail::writeJoined(const std::vector<std::filesystem::path>& inputs,
     };
     if (record.complete()) {
         for (std::size_t i = 0; i < inputs.size(); ++i) {
-            checkUnchanged(inputs[i], planned[i]);
-            const InputFile input(inputs[i], kScanWindow);
+            checkUnchanged(inputs[i], i, planned[i]);
+            const InputFile input(inputs[i], kScanWindow, i);
             record.replay(i, input, pending.file(), progress);
             done += planned[i].size;
         }
@@ -137,18 +147,18 @@ void detail::writeJoined(const std::vector<std::filesystem::path>& inputs,
         // Too much to hold: the tags are read again and the same decisions taken.
         OutputState written;
         written.position = dataStart;
-        Splicer copier(written, {options.force, [](const std::string&) {}, progress});
+        Splicer copier(written, {options.force, [](const Diagnostic&) {}, progress});
         CopyingSink sink(writer);
         for (std::size_t i = 0; i < inputs.size(); ++i) {
-            checkUnchanged(inputs[i], planned[i]);
-            copier.add(inputs[i], i + 1 == inputs.size(), &sink);
+            checkUnchanged(inputs[i], i, planned[i]);
+            copier.add(inputs[i], i, i + 1 == inputs.size(), &sink);
             done += planned[i].size;
         }
         if (written.position != plan.position || written.keyframes.size() != plan.keyframes.size())
-            throw Error("the inputs changed while they were being joined; nothing was written");
+            failChangedInputs();
     }
     if (writer.position() != plan.position)
-        throw Error("the inputs changed while they were being joined; nothing was written");
+        failChangedInputs();
     options.progress(1.0); // before the commit: whatever it throws still leaves nothing behind
     pending.commit(outputLock);
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "flv/error.h"
+#include "flv/diagnostic.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -16,7 +17,7 @@ struct JoinOptions {
     // The room is at least this many bytes and at least the size of the keyframe index, so the
     // index can double before the file has to be rewritten again.
     std::optional<std::uint32_t> reservedRoom;
-    WarningSink warn = [](const std::string&) {};
+    WarningSink warn = [](const Diagnostic&) {};
     // The share of the work done, from 0 to 1.
     std::function<void(double)> progress = [](double) {};
     // The memory the planning pass may spend on its record of what to write (the tags' new
@@ -28,7 +29,7 @@ struct JoinOptions {
 
 // Joins `inputs`, in order, into `output`. The tag headers are read once, to plan the layout;
 // then the bodies are copied. The output appears complete or not at all; on any failure Error
-// is thrown and nothing is left behind.
+// is thrown and nothing is left behind. Diagnostics give an input's place in `inputs`.
 void join(const std::vector<std::filesystem::path>& inputs, const std::filesystem::path& output,
           const JoinOptions& options);
 
@@ -43,8 +44,9 @@ void writeJoined(const std::vector<std::filesystem::path>& inputs,
                  FileLock* outputLock = nullptr);
 } // namespace detail
 
-// Throws Error when `output` is the same file as one of `inputs`.
+// Throws Error when `output` is the same file as one of `inputs`, the first of which is input
+// number `firstIndex` of the call.
 void refuseOverwritingAnInput(const std::vector<std::filesystem::path>& inputs,
-                              const std::filesystem::path& output);
+                              const std::filesystem::path& output, std::size_t firstIndex);
 
 } // namespace tl::flv

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <utility>
 
 namespace tl::flv::detail {
@@ -26,9 +27,10 @@ private:
     std::intptr_t handle_ = kNone;
 };
 
-// Reads the bytes [pos, pos + len) of `file`, which is open as `path`; throws Error when the
-// system fails or the file ends before them.
-void readExactly(const NativeFile& file, const std::filesystem::path& path, std::uint64_t pos,
-                 std::uint8_t* out, std::size_t len);
+// Reads the bytes [pos, pos + len) of `file`, which is open as `path` (input number `input` of
+// the call, if any); throws Error when the system fails or the file ends before them.
+void readExactly(const NativeFile& file, const std::filesystem::path& path,
+                 std::optional<std::size_t> input, std::uint64_t pos, std::uint8_t* out,
+                 std::size_t len);
 
 } // namespace tl::flv::detail

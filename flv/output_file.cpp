@@ -2,7 +2,6 @@
 
 #include "flv/copy_in_turns.h"
 #include "flv/error.h"
-#include "flv/file_failures.h"
 #include "flv/file_os.h"
 
 #include <algorithm>
@@ -37,8 +36,10 @@ void refuseSpecialFile(const std::filesystem::path& path) {
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
     if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
-        throw Error("cannot write " + quoted(path) + ": " + detail::notRegular(status.type()) +
-                    "; choose a file");
+        throw Error({.code = Code::NotRegularFile,
+                     .output = true,
+                     .path = path,
+                     .kind = kindOf(status.type())});
 }
 
 OutputFile::OutputFile(std::filesystem::path path, Mode mode)
@@ -49,19 +50,19 @@ OutputFile::OutputFile(std::filesystem::path path, Mode mode)
     // output.
     file_ = detail::NativeFile(os::openFile(path_, true, mode == Mode::CreateNew));
     if (!file_)
-        fail("write");
+        fail();
 }
 
-void OutputFile::fail(const char* what) const {
-    std::string reason = os::systemReason();
-    throw detail::OutputFailure(std::string("cannot ") + what + " " + quoted(path_) + ": " + reason,
-                                reason);
+void OutputFile::fail() const {
+    std::string reason = os::systemReason(); // before anything else can change it
+    throw Error(
+        {.code = Code::CannotWrite, .output = true, .path = path_, .reason = std::move(reason)});
 }
 
 void OutputFile::flushBuffer() {
     errno = 0;
     if (!os::writeAt(file_.get(), bufferPos_, buffer_.get(), buffered_))
-        fail("write");
+        fail();
     bufferPos_ += buffered_;
     buffered_ = 0;
 }
@@ -106,7 +107,7 @@ void OutputFile::flushRange() {
                     [this](std::uint64_t pos, std::span<const std::uint8_t> block) {
                         errno = 0;
                         if (!os::writeAt(file_.get(), pos, block.data(), block.size()))
-                            fail("write");
+                            fail();
                     });
         bufferPos_ += range.size();
         return;
@@ -133,7 +134,7 @@ void OutputFile::close() {
     flushBuffer();
     errno = 0;
     if (!file_.reset())
-        fail("write");
+        fail();
 }
 
 } // namespace tl::flv

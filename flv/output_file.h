@@ -41,7 +41,7 @@ private:
     void flushBuffer();
     // Reads the range into the buffer, writing it out as it fills.
     void flushRange();
-    [[noreturn]] void fail(const char* what) const;
+    [[noreturn]] void fail() const;
 
     std::filesystem::path path_;
     detail::NativeFile file_;

@@ -9,6 +9,7 @@
 #include "flv/codec.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -21,6 +22,7 @@ inline constexpr std::int64_t kNoTime = -1;
 struct StreamState {
     CodecId codec = kNoCodec;
     std::filesystem::path codecSource;        // the input the codec was first seen in, for messages
+    std::size_t codecSourceInput = 0;         // its place in the call's list of inputs
     Bytes sequenceHeader;                     // the configuration now in force
     std::uint64_t sequenceHeaderPosition = 0; // where its tag starts in the output
     Bytes firstSequenceHeader;                // the output's first configuration

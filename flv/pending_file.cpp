@@ -1,6 +1,6 @@
 #include "flv/pending_file.h"
 
-#include "flv/file_failures.h"
+#include "flv/error.h"
 #include "flv/file_os.h"
 #include "flv/part_files.h"
 
@@ -29,7 +29,7 @@ void removeStalePartFiles(const std::filesystem::path& target, const WarningSink
         }
         std::error_code removed;
         if (std::filesystem::remove(part, removed))
-            warn("removed " + quoted(part) + ", left behind by a run that was killed");
+            warn({.code = Code::StalePartRemoved, .output = true, .path = part});
     }
 }
 
@@ -54,13 +54,14 @@ PendingFile::PendingFile(const std::filesystem::path& target, const WarningSink&
         path_ = detail::partFileName(target_, random());
         try {
             file_ = std::make_unique<OutputFile>(path_, OutputFile::Mode::CreateNew);
-        } catch (const detail::OutputFailure& failure) {
-            const std::string& reason = failure.reason();
+        } catch (const Error& failure) {
             std::error_code ec;
             // Only a name already taken is worth another try.
             if (attempt == 8 || !std::filesystem::exists(path_, ec))
-                throw Error("cannot write " + quoted(target_) + ": " +
-                            "cannot create a file in its folder (" + reason + ")");
+                throw Error({.code = Code::CannotCreate,
+                             .output = true,
+                             .path = target_,
+                             .reason = failure.diagnostic().reason});
             continue;
         }
         // Another run may have taken the new file for a stale one before it was locked.
@@ -69,7 +70,7 @@ PendingFile::PendingFile(const std::filesystem::path& target, const WarningSink&
             break;
         file_.reset();
         if (attempt == 8)
-            throw Error("cannot write " + quoted(target_) + ": its part file was taken away");
+            throw Error({.code = Code::PartFileTaken, .output = true, .path = target_});
     }
     std::error_code ec;
     const auto original = std::filesystem::status(target_, ec);
@@ -111,10 +112,12 @@ void PendingFile::commit(FileLock* targetLock) {
             result = replace();
         } while (result == os::Replace::TargetInUse && std::chrono::steady_clock::now() < deadline);
     }
-    if (result == os::Replace::TargetInUse)
-        reason += " (another program may hold it open)";
     if (result != os::Replace::Done)
-        throw Error("cannot write " + quoted(target_) + ": " + reason);
+        throw Error(
+            {.code = result == os::Replace::TargetInUse ? Code::OutputInUse : Code::CannotWrite,
+             .output = true,
+             .path = target_,
+             .reason = reason});
     committed_ = true;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "flv/error.h"
+#include "flv/diagnostic.h"
 #include "flv/file_lock.h"
 #include "flv/output_file.h"
 

@@ -33,11 +33,11 @@ bool isTail(const std::optional<OngoingStream>& ongoing, std::int64_t time) {
 // Files are interleaved by time, so the first frames of every stream lie among the first tags.
 // Sequence headers and script tags often say 0 whatever the frames say, so they count only
 // when there are no frames at all.
-InputStart probeStart(const std::filesystem::path& path, std::uint64_t from,
+InputStart probeStart(const std::filesystem::path& path, std::size_t index, std::uint64_t from,
                       const Ongoing& ongoing) {
-    InputFile file(path, kScanWindow);
-    readAsCommitted(file, [](const std::string&) {});
-    TagReader reader(file, [](const std::string&) {});
+    InputFile file(path, kScanWindow, index);
+    readAsCommitted(file, [](const Diagnostic&) {});
+    TagReader reader(file, [](const Diagnostic&) {});
     if (from != 0)
         reader.seek(from);
     std::optional<std::int64_t> any;

@@ -5,6 +5,7 @@
 
 #include "flv/output_state.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -41,8 +42,9 @@ struct InputStart {
     std::optional<std::int64_t> videoTailPresentation;
 };
 
-// Reads ahead from the tag at `from` (0: the first tag).
-InputStart probeStart(const std::filesystem::path& path, std::uint64_t from = 0,
+// Reads ahead from the tag at `from` (0: the first tag) of `path`, input number `index` of the
+// call.
+InputStart probeStart(const std::filesystem::path& path, std::size_t index, std::uint64_t from = 0,
                       const Ongoing& ongoing = {});
 
 // The offset that puts `start` after everything in `before`.

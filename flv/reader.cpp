@@ -1,5 +1,7 @@
 #include "flv/reader.h"
 
+#include "flv/error.h"
+
 #include <algorithm>
 
 namespace tl::flv {
@@ -10,12 +12,12 @@ constexpr std::uint64_t kNotFound = ~std::uint64_t{0};
 
 TagReader::TagReader(InputFile& file, WarningSink warn) : file_(file), warn_(std::move(warn)) {
     if (file_.size() == 0)
-        throw Error(quoted(file_.path()) + " is empty");
+        throw Error(file_.about(Code::Empty));
     const std::size_t n =
         static_cast<std::size_t>(std::min<std::uint64_t>(file_.size(), FileHeader::kSize));
     const auto header = FileHeader::parse({file_.view(0, n), n});
     if (!header)
-        throw Error(quoted(file_.path()) + " is not an FLV file");
+        throw Error(file_.about(Code::NotFlv));
     header_ = *header;
     // The header may be followed by bytes of its own; the first tag comes after them and after
     // PreviousTagSize0.
@@ -90,8 +92,7 @@ bool TagReader::next(Tag& tag) {
                 good = left == 4 || glanceHeaderAt(end + 4);
                 if (good && !warnedTrailer_) {
                     warnedTrailer_ = true;
-                    warn_(quoted(file_.path()) +
-                          ": PreviousTagSize fields do not match their tags; they are rewritten");
+                    warn_(file_.about(Code::TagSizesRewritten, pos_));
                 }
             }
             if (good) {
@@ -106,14 +107,16 @@ bool TagReader::next(Tag& tag) {
         if (resumed == kNotFound) {
             const std::uint64_t lost = file_.size() - pos_;
             dropped_ += lost;
-            warn_(quoted(file_.path()) + ": the last " + std::to_string(lost) +
-                  " bytes are not a complete tag (the file is cut off or damaged); dropped");
+            Diagnostic cutOff = file_.about(Code::CutOffTail, pos_);
+            cutOff.count = lost;
+            warn_(cutOff);
             pos_ = file_.size();
             return false;
         }
         dropped_ += resumed - pos_;
-        warn_(quoted(file_.path()) + ": " + std::to_string(resumed - pos_) +
-              " damaged bytes at offset " + std::to_string(pos_) + " skipped");
+        Diagnostic damaged = file_.about(Code::DamagedBytes, pos_);
+        damaged.count = resumed - pos_;
+        warn_(damaged);
         pos_ = resumed;
     }
     return false;

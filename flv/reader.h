@@ -1,6 +1,6 @@
 #pragma once
 
-#include "flv/error.h"
+#include "flv/diagnostic.h"
 #include "flv/header.h"
 #include "flv/input_file.h"
 #include "flv/tag.h"

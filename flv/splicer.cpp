@@ -2,6 +2,7 @@
 
 #include "flv/audio.h"
 #include "flv/committed.h"
+#include "flv/error.h"
 #include "flv/picture_size.h"
 #include "flv/video.h"
 
@@ -23,9 +24,15 @@ constexpr std::int64_t kMaxTimestamp = 0x7FFFFFFF;
 } // namespace
 
 struct Splicer::Input {
-    Input(const std::filesystem::path& p, TagReader& r) : path(p), reader(r) {}
+    Input(const std::filesystem::path& p, std::size_t i, TagReader& r)
+        : path(p), index(i), reader(r) {}
+
+    Diagnostic about(Code code, std::optional<std::uint64_t> at = std::nullopt) const {
+        return reader.file().about(code, at);
+    }
 
     const std::filesystem::path& path;
+    std::size_t index;
     TagReader& reader;
     bool last = false;
     bool keepMetadata = false;
@@ -50,7 +57,7 @@ struct Splicer::Input {
     CodecId audioCodec = kNoCodec;
     bool warnedStrayVideo = false;
     bool warnedStrayAudio = false;
-    std::string refusal;          // why this input cannot be joined, when it cannot
+    std::vector<CodecDifference> refusal; // why this input cannot be joined, when it cannot
     bool atEnd = false;           // all tags read; the pending end markers are being written
     std::vector<Tag> pendingEnds; // end markers not yet known to end the output
     Bytes body;                   // scratch for sequence headers and metadata
@@ -67,17 +74,17 @@ void CopyingSink::put(TagReader& reader, const Tag& tag, const TagHeader& out) {
 Splicer::Splicer(OutputState& state, SpliceOptions options)
     : state_(state), options_(std::move(options)) {}
 
-void Splicer::add(const std::filesystem::path& input, bool last, TagSink* sink) {
-    InputFile file(input, kScanWindow);
+void Splicer::add(const std::filesystem::path& input, std::size_t index, bool last, TagSink* sink) {
+    InputFile file(input, kScanWindow, index);
     readAsCommitted(file, options_.warn);
     TagReader reader(file, options_.warn);
-    const InputStart start = probeStart(input);
+    Input in(input, index, reader);
+    const InputStart start = probeStart(input, index);
     if (!start.earliest) {
-        options_.warn(quoted(input) + " holds no tags; nothing of it is joined");
+        options_.warn(in.about(Code::NoTags));
         return;
     }
     const std::uint64_t framesBefore = state_.video.frames + state_.audio.frames;
-    Input in(input, reader);
     in.last = last;
     in.keepMetadata = state_.empty() && !state_.userMetadata;
     in.offset = placementOffset(state_, start);
@@ -88,12 +95,14 @@ void Splicer::add(const std::filesystem::path& input, bool last, TagSink* sink) 
         addTag(in, tag, sink);
         options_.progress(tag.position);
     }
-    if (!in.refusal.empty())
-        throw Error(in.refusal + "; use --force to join them anyway");
+    if (!in.refusal.empty()) {
+        Diagnostic refusal = in.about(Code::CodecDiffers);
+        refusal.codecs = std::move(in.refusal);
+        throw Error(std::move(refusal));
+    }
     learnFrameRate(in);
     if (state_.video.frames + state_.audio.frames == framesBefore)
-        options_.warn(quoted(input) +
-                      " holds no audio or video frame; it adds no picture and no sound");
+        options_.warn(in.about(Code::NoFrames));
     in.atEnd = true;
     for (const Tag& end : std::vector<Tag>(std::move(in.pendingEnds)))
         addTag(in, end, sink);
@@ -110,7 +119,7 @@ void Splicer::startSegment(Input& in, const Tag& tag, bool isVideo) {
     };
     Ongoing others;
     (isVideo ? others.audio : others.video) = ongoing(isVideo ? in.audio : in.video);
-    const InputStart start = probeStart(in.path, tag.position, others);
+    const InputStart start = probeStart(in.path, in.index, tag.position, others);
     OutputState before;
     before.video = state_.video;
     before.audio = state_.audio;
@@ -125,51 +134,50 @@ void Splicer::startSegment(Input& in, const Tag& tag, bool isVideo) {
     in.offset = placementOffset(before, start);
     ++in.segment;
     if (!in.warnedRestart)
-        options_.warn(quoted(in.path) + ": timestamps restart at offset " +
-                      std::to_string(tag.position) +
-                      "; what follows is placed after what came before, as at a join");
+        options_.warn(in.about(Code::TimestampsRestart, tag.position));
     in.warnedRestart = true;
 }
 
 bool Splicer::checkCodec(Input& in, const Tag& tag, CodecId codec, bool isVideo) {
     StreamState& stream = isVideo ? state_.video : state_.audio;
     CodecId& own = isVideo ? in.videoCodec : in.audioCodec;
-    const char* kind = isVideo ? "video" : "audio";
-    const auto name = isVideo ? videoCodecName : audioCodecName;
+    const Stream kind = isVideo ? Stream::Video : Stream::Audio;
     if (own != kNoCodec) {
         // The input's first tag settled its codec. A later one that names another is damage far
         // more often than a real switch, and no decoder of the stream could use it.
         if (codec == own || options_.force)
             return true;
         bool& warned = isVideo ? in.warnedStrayVideo : in.warnedStrayAudio;
-        if (!warned)
-            options_.warn(quoted(in.path) + ": the " + kind + " tag at offset " +
-                          std::to_string(tag.position) + " names " + name(codec) + " among " +
-                          name(own) + " (damaged?); such tags are dropped");
+        if (!warned) {
+            Diagnostic stray = in.about(Code::StrayCodecTag, tag.position);
+            stray.codecs = {{kind, own, in.path, in.index, codec}};
+            options_.warn(stray);
+        }
         warned = true;
         return false;
     }
     own = codec;
     if (stream.codec == kNoCodec || stream.codec == codec) {
-        if (stream.codec == kNoCodec)
+        if (stream.codec == kNoCodec) {
             stream.codecSource = in.path;
+            stream.codecSourceInput = in.index;
+        }
         stream.codec = codec;
         return true;
     }
-    const std::string difference = std::string("the ") + kind + " codec differs (" +
-                                   name(stream.codec) + " in " + quoted(stream.codecSource) + ", " +
-                                   name(codec) + " in " + quoted(in.path) + ")";
+    const CodecDifference difference{kind, stream.codec, stream.codecSource,
+                                     stream.codecSourceInput, codec};
     if (!options_.force) {
-        // Said once the whole input is read, so one message names every difference.
-        in.refusal += (in.refusal.empty() ? "cannot join " + quoted(stream.codecSource) + " and " +
-                                                quoted(in.path) + ": "
-                                          : std::string(", and ")) +
-                      difference;
+        // Said once the whole input is read, so one refusal names every difference.
+        in.refusal.push_back(difference);
         return true;
     }
-    options_.warn(difference + "; joined anyway because of --force");
+    Diagnostic forced = in.about(Code::CodecDiffersForced);
+    forced.codecs = {difference};
+    options_.warn(forced);
     stream.codec = codec;
     stream.codecSource = in.path;
+    stream.codecSourceInput = in.index;
     return true;
 }
 
@@ -237,9 +245,7 @@ void Splicer::addTag(Input& in, const Tag& tag, TagSink* sink) {
         return;
     if (time < stream.lastTime) {
         if (!in.warnedBackwards)
-            options_.warn(quoted(in.path) + ": timestamps go back at offset " +
-                          std::to_string(tag.position) +
-                          "; the tags are kept in file order with timestamps held level");
+            options_.warn(in.about(Code::TimestampsBack, tag.position));
         in.warnedBackwards = true;
         time = stream.lastTime;
     }
@@ -265,13 +271,10 @@ bool Splicer::takeSequenceHeader(Input& in, const Tag& tag, bool isVideo, const 
     stream.sequenceHeaderPosition = state_.position;
     stream.differsFromFirst = stream.sequenceHeader != stream.firstSequenceHeader;
     if (change) {
-        const char* kind = isVideo ? "video" : "audio";
-        options_.warn(quoted(in.path) + ": the " + kind +
-                      " configuration differs from the one before (a new " +
-                      (isVideo ? "resolution" : "audio format") + "?); a new sequence header is " +
-                      (stream.differsFromFirst
-                           ? "written before each keyframe from here on, so players can seek there"
-                           : "written at the join"));
+        Diagnostic changed = in.about(Code::ConfigChanged, tag.position);
+        changed.stream = isVideo ? Stream::Video : Stream::Audio;
+        changed.repeated = stream.differsFromFirst;
+        options_.warn(changed);
         joinHeaderRun(isVideo);
     }
     learnFromSequenceHeader(in.body, video, audio);
@@ -365,13 +368,12 @@ void Splicer::takeMetadata(Input& in, const Tag& tag) {
     if (value && (value->type == amf0::Type::EcmaArray || value->type == amf0::Type::Object))
         state_.userMetadata = std::move(*value);
     else
-        options_.warn(quoted(in.path) + ": its onMetaData cannot be read; its keys are not kept");
+        options_.warn(in.about(Code::MetadataUnreadable, tag.position));
 }
 
 void Splicer::put(Input& in, const Tag& tag, std::int64_t time, TagSink* sink, PacketRole role) {
     if (time > kMaxTimestamp)
-        throw Error("the joined file would run longer than FLV timestamps reach (24 days); " +
-                    quoted(in.path) + " does not fit");
+        throw Error(in.about(Code::TooLong, tag.position));
     TagHeader out = tag.header;
     out.timestamp = static_cast<std::uint32_t>(time);
     out.streamId = 0;

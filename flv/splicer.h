@@ -1,13 +1,14 @@
 #pragma once
 
 #include "flv/audio.h"
-#include "flv/error.h"
+#include "flv/diagnostic.h"
 #include "flv/output_state.h"
 #include "flv/placement.h"
 #include "flv/reader.h"
 #include "flv/video.h"
 #include "flv/writer.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -37,7 +38,7 @@ private:
 
 struct SpliceOptions {
     bool force = false; // join inputs whose codecs differ
-    WarningSink warn = [](const std::string&) {};
+    WarningSink warn = [](const Diagnostic&) {};
     // Called as an input is read, with the position reached in it.
     std::function<void(std::uint64_t)> progress = [](std::uint64_t) {};
 };
@@ -50,8 +51,9 @@ class Splicer {
 public:
     Splicer(OutputState& state, SpliceOptions options);
 
+    // `index`: the input's place in the call's list of inputs, which its diagnostics give.
     // `last`: this input ends the output, so its end-of-sequence markers are kept.
-    void add(const std::filesystem::path& input, bool last, TagSink* sink);
+    void add(const std::filesystem::path& input, std::size_t index, bool last, TagSink* sink);
 
 private:
     struct Input;

@@ -3,6 +3,8 @@
 
 #include "flv/append.h"
 #include "flv/check.h"
+#include "flv/english.h"
+#include "flv/error.h"
 #include "flv/joiner.h"
 #include "tools/console.h"
 
@@ -76,9 +78,10 @@ int checkInputs(const std::vector<std::string>& inputs, bool force,
         std::cout << tl::flv::quoted(paths[i]) << ": " << tl::flv::describe(result.inputs[i])
                   << '\n';
     std::cout.flush();
-    if (!result.refused)
+    if (!result.refusal)
         return 0;
-    report("input " + std::to_string(*result.refused + 1) + " cannot be joined: " + result.reason);
+    report("input " + std::to_string(result.refusal->input.value() + 1) +
+           " cannot be joined: " + tl::flv::english(*result.refusal));
     return 1;
 }
 
@@ -124,9 +127,9 @@ int main(int argc, char** argv) {
         report(std::string(e.what()) + " (see --help)");
         return 2;
     }
-    const tl::flv::WarningSink warn = [quiet](const std::string& message) {
+    const tl::flv::WarningSink warn = [quiet](const tl::flv::Diagnostic& warning) {
         if (!quiet)
-            report("warning: " + message);
+            report("warning: " + tl::flv::english(warning));
     };
     if (check)
         return checkInputs(inputs, force, warn);
@@ -145,7 +148,7 @@ int main(int argc, char** argv) {
 #endif
     const auto progress = [&line](double fraction) {
         if (interrupted)
-            throw tl::flv::Error("interrupted; nothing was written or changed");
+            throw tl::flv::Error({.code = tl::flv::Code::Interrupted});
         line(fraction);
     };
     try {

@@ -135,38 +135,43 @@ TEST_F(Append, AFailedAppendPutsTheTargetBackByteForByte) {
     FlvBuilder hevc(false, true);
     hevc.tag(TagType::Video, 0, {0x93, 'h', 'v', 'c', '1', 7});
     const auto big = save("big.flv", FlvBuilder().avcConfig(0).avStream(0, 2000, 40, 25, 0));
+    // The inputs of an append follow its target: the first of them is input 1.
     struct Case {
         std::vector<std::filesystem::path> inputs;
         std::uint64_t sizeLimit; // 0: none
-        const char* message;
+        Code code;
+        std::optional<std::size_t> input;
+        bool output;
     };
-    const Case cases[] = {{{dir / "text.flv"}, 0, "is not an FLV file"},
-                          {{save("hevc.flv", hevc)}, 0, "video codec differs"},
-                          {{run}, 0, "is one of the inputs"},
-                          {{big}, before.size() + 5000, "cannot write"},
+    const Case cases[] = {{{dir / "text.flv"}, 0, Code::NotFlv, 1, false},
+                          {{save("hevc.flv", hevc)}, 0, Code::CodecDiffers, 1, false},
+                          {{run}, 0, Code::OutputIsInput, 1, true},
+                          {{big}, before.size() + 5000, Code::CannotWrite, std::nullopt, true},
                           // One call is one transaction: the good input does not stay either.
-                          {{a, dir / "text.flv"}, 0, "is not an FLV file"},
-                          {{a, big}, before.size() + 5000, "cannot write"}};
+                          {{a, dir / "text.flv"}, 0, Code::NotFlv, 2, false},
+                          {{a, big}, before.size() + 5000, Code::CannotWrite, std::nullopt, true}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(codeName(c.code));
 #ifdef _WIN32
         if (c.sizeLimit) {
             std::cout << "[  SKIPPED ] a full disk: " << kNoFileSizeLimit << '\n';
             continue;
         }
 #endif
-        try {
+        const Diagnostic refused = expectFailure(
+            [&] {
 #ifndef _WIN32
-            std::optional<FileSizeLimit> limit;
-            if (c.sizeLimit)
-                limit.emplace(c.sizeLimit);
+                std::optional<FileSizeLimit> limit;
+                if (c.sizeLimit)
+                    limit.emplace(c.sizeLimit);
 #endif
-            AppendOptions options;
-            append(run, c.inputs, options);
-            ADD_FAILURE() << c.message << ": no error";
-        } catch (const Error& e) {
-            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-        }
-        EXPECT_EQ(readFile(run), before) << c.message;
+                AppendOptions options;
+                append(run, c.inputs, options);
+            },
+            c.code);
+        EXPECT_EQ(refused.input, c.input);
+        EXPECT_EQ(refused.output, c.output);
+        EXPECT_EQ(readFile(run), before);
     }
     EXPECT_EQ(grow(a), AppendResult::InPlace) << "still appendable after the failures";
     expectComplete();
@@ -199,7 +204,7 @@ TEST_F(Append, AnInterruptionHalfwayPutsTheTargetBack) {
     ASSERT_EQ(grow(big), AppendResult::Rewritten);
     const Bytes before = readFile(run);
     const std::function<void()> throws[] = {
-        [] { throw Error("interrupted"); },
+        [] { throw Error({.code = Code::Interrupted}); },
         [] { throw std::bad_alloc(); },
         [] { throw std::system_error(std::make_error_code(std::errc::io_error)); },
     };
@@ -291,9 +296,11 @@ TEST_P(KilledAppend, TheNextAppendSeesTheTargetAsBeforeTheKilledOne) {
     again.warn = collectWarnings();
     append(run, {big, big}, again);
     EXPECT_EQ(readFile(run), after) << "as if the killed append had never run";
-    EXPECT_EQ(warned("an interrupted append was undone") || warned("left behind by a run"),
+    EXPECT_EQ(warned(Code::InterruptedAppendUndone) || warned(Code::StalePartRemoved),
               leftSomething())
         << testing::PrintToString(warnings);
+    for (const Diagnostic& w : warnings)
+        EXPECT_TRUE(w.output) << "about the target, not an input: " << testing::PrintToString(w);
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"1.flv", "a.flv", "big.flv"}));
 }
 
@@ -309,13 +316,19 @@ TEST_P(KilledAppend, AJoinOfTheTargetReadsItAsBeforeOrAfterTheKilledOne) {
     };
     const Bytes left = joined(run);
     const std::size_t leftFrames = frameTimes(readTags(dir / "joined.flv")).size();
-    const bool readAsBefore = warned("holds an interrupted append past byte");
+    const auto skipped = warningsOf(Code::InterruptedAppendSkipped);
+    const bool readAsBefore = !skipped.empty();
     writeFile(dir / "state.flv", before);
     const Bytes joinedBefore = joined(dir / "state.flv");
     writeFile(dir / "state.flv", after);
     const Bytes joinedAfter = joined(dir / "state.flv");
 
     EXPECT_TRUE(left == joinedBefore || left == joinedAfter) << leftFrames << " frames";
+    // Read up to where the last complete append ended: the killed one, if it got to commit.
+    for (const Diagnostic& w : skipped) {
+        EXPECT_EQ(w.input, 0u);
+        EXPECT_EQ(w.offset, (left == joinedAfter ? after : before).size());
+    }
     // Only a call that got to change the target in place leaves bytes past its end.
     EXPECT_EQ(readAsBefore, leftSomething() && GetParam().roomReserved)
         << testing::PrintToString(warnings);
@@ -334,7 +347,8 @@ TEST_F(Append, BytesPastTheStatedSizeAreAnUnfinishedAppendAndGo) {
         writeFile(run, damaged);
         warnings.clear();
         EXPECT_EQ(grow(a), AppendResult::InPlace);
-        EXPECT_TRUE(warned("an interrupted append was undone"));
+        ASSERT_EQ(warningsOf(Code::InterruptedAppendUndone).size(), 1u);
+        EXPECT_EQ(warningsOf(Code::InterruptedAppendUndone)[0].path, run);
         std::filesystem::copy_file(a, dir / "b.flv");
         EXPECT_EQ(frameTimes(readTags(run)).size(), 3u * 9u);
         expectComplete();
@@ -372,12 +386,11 @@ TEST_F(Append, ASecondAppendWaitsForTheFirstAndGivesUpInTime) {
 
         AppendOptions impatient;
         impatient.lockWait = std::chrono::milliseconds(100);
-        try {
-            append(run, {a}, impatient);
-            ADD_FAILURE() << "the second append ran beside the first";
-        } catch (const Error& e) {
-            EXPECT_NE(std::string(e.what()).find(quoted(run)), std::string::npos) << e.what();
-        }
+        // It must not run beside the first.
+        const Diagnostic timeout =
+            expectFailure([&] { append(run, {a}, impatient); }, Code::LockTimeout);
+        EXPECT_EQ(timeout.path, run);
+        EXPECT_TRUE(timeout.output);
         EXPECT_EQ(readFile(run), before);
 
         // One that waits long enough gets the lock once the first is done, even when the first
@@ -438,13 +451,15 @@ TEST_F(Append, TheTargetKeepsItsIdentity) {
     const auto plain = dir / "plain.flv";
     std::filesystem::copy_file(a, plain);
     std::filesystem::create_hard_link(plain, dir / "plain link.flv");
-    try {
-        AppendOptions options;
-        append(plain, {a}, options);
-        ADD_FAILURE() << "a rewrite separated the hard links";
-    } catch (const Error& e) {
-        EXPECT_NE(std::string(e.what()).find("2 hard links"), std::string::npos) << e.what();
-    }
+    // A rewrite would separate the hard links.
+    const Diagnostic refused = expectFailure(
+        [&] {
+            AppendOptions options;
+            append(plain, {a}, options);
+        },
+        Code::HardLinks);
+    EXPECT_EQ(refused.count, 2u);
+    EXPECT_EQ(refused.path, plain);
     EXPECT_EQ(readFile(plain), readFile(a));
     EXPECT_EQ(std::filesystem::hard_link_count(plain), 2u);
 #endif
@@ -459,19 +474,17 @@ TEST_F(Append, RefusesATargetThatIsMissingOrNotARegularFile) {
     std::filesystem::create_directory(dir / "folder");
     const struct {
         std::filesystem::path target;
-        const char* message;
-    } cases[] = {{dir / "fifo", "not a regular file"},
-                 {dir / "folder", "not a regular file"},
-                 {"/dev/null", "not a regular file"},
-                 {dir / "missing.flv", "does not exist"}};
+        Code code;
+    } cases[] = {{dir / "fifo", Code::NotRegularFile},
+                 {dir / "folder", Code::NotRegularFile},
+                 {"/dev/null", Code::NotRegularFile},
+                 {dir / "missing.flv", Code::NotFound}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
         AppendOptions options;
-        try {
-            append(c.target, {a}, options);
-            ADD_FAILURE() << c.target << ": no error";
-        } catch (const Error& e) {
-            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-        }
+        const Diagnostic refused = expectFailure([&] { append(c.target, {a}, options); }, c.code);
+        EXPECT_EQ(refused.path, c.target);
+        EXPECT_TRUE(refused.output);
     }
     EXPECT_TRUE(std::filesystem::is_fifo(dir / "fifo"));
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));

@@ -38,7 +38,7 @@ TEST_F(Check, DescribesEachInputAndWritesNothing) {
     const auto before = dir.names();
 
     const CheckResult result = checkJoin({a, b}, false, collectWarnings());
-    EXPECT_FALSE(result.refused);
+    EXPECT_FALSE(result.refusal);
     ASSERT_EQ(result.inputs.size(), 2u);
     EXPECT_EQ(describe(result.inputs[0]), "video H.264 (avc1) 720x576, no audio, 0:00:00.080");
     // A later input is described on its own, not as a part of the joined file.
@@ -74,31 +74,35 @@ TEST_F(Check, RefusesTheFirstInputAJoinWouldRefuse) {
         std::vector<std::filesystem::path> inputs;
         bool force;
         std::optional<std::size_t> refused;
-        std::string reason;
+        Code code;
     };
     const Case cases[] = {
-        {{good, good, other, dir / "text.flv"}, false, 2, "the video codec differs"},
-        {{dir / "text.flv", good}, false, 0, "is not an FLV file"},
-        {{good, dir / "missing.flv"}, false, 1, "does not exist"},
-        {{good, other}, true, std::nullopt, ""},
-        {{good, other, dir / "text.flv"}, true, 2, "is not an FLV file"},
+        {{good, good, other, dir / "text.flv"}, false, 2, Code::CodecDiffers},
+        {{dir / "text.flv", good}, false, 0, Code::NotFlv},
+        {{good, dir / "missing.flv"}, false, 1, Code::NotFound},
+        {{good, other}, true, std::nullopt, {}},
+        {{good, other, dir / "text.flv"}, true, 2, Code::NotFlv},
     };
     for (const Case& c : cases) {
         const CheckResult result = checkJoin(c.inputs, c.force, collectWarnings());
-        ASSERT_EQ(result.refused, c.refused) << result.reason;
+        ASSERT_EQ(result.refusal.has_value(), c.refused.has_value())
+            << testing::PrintToString(result.refusal);
         EXPECT_EQ(result.inputs.size(), c.refused.value_or(c.inputs.size()));
-        EXPECT_NE(result.reason.find(c.reason), std::string::npos) << result.reason;
+        if (result.refusal) {
+            EXPECT_EQ(result.refusal->code, c.code) << testing::PrintToString(*result.refusal);
+            EXPECT_EQ(result.refusal->input, c.refused);
+        }
 
         JoinOptions options;
         options.force = c.force;
-        std::string joinReason;
+        std::optional<Diagnostic> joinRefusal;
         try {
             join(c.inputs, dir / "out.flv", options);
             std::filesystem::remove(dir / "out.flv");
         } catch (const Error& e) {
-            joinReason = e.what();
+            joinRefusal = e.diagnostic();
         }
-        EXPECT_EQ(joinReason, result.reason);
+        EXPECT_EQ(joinRefusal, result.refusal);
     }
 }
 
@@ -108,9 +112,10 @@ TEST_F(Check, PassesOnTheWarningsOfAJoin) {
     const CheckResult result =
         checkJoin({save("cut.flv", FlvBuilder(cut)), save("b.flv", videoInput({0, 40}))}, false,
                   collectWarnings());
-    EXPECT_FALSE(result.refused);
-    EXPECT_TRUE(warned("last 25 bytes")) << testing::PrintToString(warnings);
-    EXPECT_EQ(warnings.size(), 1u) << "said once, not once per reading";
+    EXPECT_FALSE(result.refusal);
+    ASSERT_EQ(warnings.size(), 1u) << "said once, not once per reading";
+    EXPECT_EQ(warnings[0].code, Code::CutOffTail) << testing::PrintToString(warnings);
+    EXPECT_EQ(warnings[0].count, 25u);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "flv/error.h"
+#include "diagnostics.h"
 #include "flv/file_lock.h"
 #include "flv/input_file.h"
 #include "flv/output_file.h"
@@ -38,13 +38,19 @@ void expectPattern(const std::uint8_t* p, std::uint64_t pos, std::size_t len) {
             FAIL() << "byte " << pos + i << " is wrong";
 }
 
-void expectFails(const std::function<void()>& read, const std::string& what) {
-    try {
-        read();
-        ADD_FAILURE() << "no error";
-    } catch (const Error& e) {
-        EXPECT_NE(std::string(e.what()).find(what), std::string::npos) << e.what();
-        EXPECT_NE(std::string(e.what()).find("in.flv"), std::string::npos) << e.what();
+// The place in its call's inputs that an input read here is given.
+constexpr std::size_t kInput = 3;
+
+// `read` finds that input kInput, in.flv, changed while it was read: at `at` when given.
+void expectChanged(const std::function<void()>& read,
+                   std::optional<std::uint64_t> at = std::nullopt) {
+    const Diagnostic changed = test::expectFailure(read, Code::InputChanged);
+    EXPECT_EQ(changed.input, kInput);
+    EXPECT_FALSE(changed.output);
+    EXPECT_EQ(changed.path.filename(), "in.flv");
+    EXPECT_TRUE(changed.offset);
+    if (at) {
+        EXPECT_EQ(changed.offset, at);
     }
 }
 
@@ -99,16 +105,16 @@ TEST_P(InputFileTest, AFileCutShortWhileOpenIsAnErrorNotACrash) {
     GTEST_SKIP() << "Windows refuses to shorten a file while a view of it is mapped";
 #endif
     test::writeFile(path, pattern(20 * kMiB));
-    InputFile file(path, GetParam());
+    InputFile file(path, GetParam(), kInput);
     file.view(0, 16);
     std::filesystem::resize_file(path, kMiB);
-    expectFails([&] { file.view(10 * kMiB, 16); }, "changed while it was read");
-    expectFails(
+    expectChanged([&] { file.view(10 * kMiB, 16); }, 10 * kMiB);
+    expectChanged(
         [&] {
             std::uint8_t out[16];
             file.peek(15 * kMiB, out, sizeof out);
         },
-        "changed while it was read");
+        15 * kMiB);
     expectPattern(file.view(kMiB - 16, 16), kMiB - 16, 16); // what is left is still readable
 }
 
@@ -294,11 +300,12 @@ TEST_P(OutputFileCopy, AnInputCutShortBeforeItsBytesAreCopiedIsAnError) {
         SCOPED_TRACE(len);
         test::writeFile(inputPath, pattern(10 * kMiB));
         std::filesystem::remove(outputPath);
-        InputFile in(inputPath, 4096);
+        InputFile in(inputPath, 4096, kInput);
         OutputFile out(outputPath, OutputFile::Mode::CreateNew);
         out.copy(in, kMiB / 2, len);
         std::filesystem::resize_file(inputPath, kMiB / 2 + 10);
-        expectFails([&] { out.close(); }, "changed while it was read");
+        // The range is read only now, and still knows which input it is.
+        expectChanged([&] { out.close(); });
     }
 }
 
@@ -317,14 +324,16 @@ TEST(OutputFile, AFullDiskIsAnError) {
     };
     for (const auto& [name, fill] : cases) {
         OutputFile out(full, OutputFile::Mode::Update);
-        try {
-            fill(out);
-            out.close();
-            ADD_FAILURE() << name << ": no error";
-        } catch (const Error& e) {
-            EXPECT_NE(std::string(e.what()).find("cannot write '/dev/full'"), std::string::npos)
-                << name << ": " << e.what();
-        }
+        SCOPED_TRACE(name);
+        const Diagnostic failed = test::expectFailure(
+            [&, fill = fill] {
+                fill(out);
+                out.close();
+            },
+            Code::CannotWrite);
+        EXPECT_TRUE(failed.output);
+        EXPECT_EQ(failed.path, full);
+        EXPECT_FALSE(failed.reason.empty());
     }
 }
 
@@ -339,20 +348,23 @@ TEST(OutputFile, FailuresGiveTheSystemsReason) {
 #else
     const std::string reason = std::generic_category().message(ENOENT);
 #endif
-    const std::pair<const char*, std::function<void()>> cases[] = {
-        {"new", [&] { OutputFile(missing, OutputFile::Mode::CreateNew); }},
-        {"update", [&] { OutputFile(missing, OutputFile::Mode::Update); }},
-        {"pending", [&] { PendingFile pending(missing, [](const std::string&) {}); }},
+    const struct {
+        const char* name;
+        std::function<void()> open;
+        Code code;
+    } cases[] = {
+        {"new", [&] { OutputFile(missing, OutputFile::Mode::CreateNew); }, Code::CannotWrite},
+        {"update", [&] { OutputFile(missing, OutputFile::Mode::Update); }, Code::CannotWrite},
+        {"pending", [&] { PendingFile pending(missing, [](const Diagnostic&) {}); },
+         Code::CannotCreate},
     };
-    for (const auto& [name, open] : cases) {
-        try {
-            open();
-            ADD_FAILURE() << name << ": no error";
-        } catch (const Error& e) {
-            const std::string message = e.what();
-            EXPECT_NE(message.find(reason), std::string::npos) << name << ": " << message;
-            EXPECT_NE(message.find("out.flv"), std::string::npos) << name << ": " << message;
-        }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Diagnostic failed = test::expectFailure(c.open, c.code);
+        EXPECT_EQ(failed.reason, reason);
+        EXPECT_TRUE(failed.output);
+        EXPECT_EQ(failed.path, missing);
+        EXPECT_NE(english(failed).find(reason), std::string::npos);
     }
 }
 
@@ -362,7 +374,7 @@ TEST(OutputFile, FailuresGiveTheSystemsReason) {
 TEST(PendingFile, ItsRenameReplacesATargetItsRunHoldsAndNoOtherRunGetsBetween) {
     TempDir dir;
     const auto target = dir / "1.flv";
-    const auto ignore = [](const std::string&) {};
+    const auto ignore = [](const Diagnostic&) {};
     test::writeFile(target, {'o', 'l', 'd'});
     // What a killed run left behind keeps nobody out.
     test::writeFile(dir / "1.flv.0123abcd.part", {1});
@@ -407,19 +419,15 @@ TEST(PendingFile, ATargetHeldOpenByAnotherProgramIsReplacedOrLeftAsItWas) {
     std::ifstream player(target, std::ios::binary);
     ASSERT_TRUE(player);
     const auto rewrite = [&] {
-        PendingFile pending(target, [](const std::string&) {});
+        PendingFile pending(target, [](const Diagnostic&) {});
         pending.file().write(Bytes{'n', 'e', 'w'});
         pending.commit();
     };
 #ifdef _WIN32
-    try {
-        rewrite();
-        ADD_FAILURE() << "replaced a file that another program holds open";
-    } catch (const Error& e) {
-        const std::string message = e.what();
-        EXPECT_NE(message.find("another program may hold it open"), std::string::npos) << message;
-        EXPECT_NE(message.find("1.flv"), std::string::npos) << message;
-    }
+    // It would have replaced a file that another program holds open.
+    const Diagnostic failed = test::expectFailure(rewrite, Code::OutputInUse);
+    EXPECT_TRUE(failed.output);
+    EXPECT_EQ(failed.path, target);
     EXPECT_EQ(test::readFile(target), (Bytes{'o', 'l', 'd'}));
 #else
     rewrite();

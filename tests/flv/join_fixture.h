@@ -2,7 +2,7 @@
 
 // Shared by the join and append tests: inputs built in a temporary folder and what came out.
 
-#include "flv/error.h"
+#include "diagnostics.h"
 #include "flv/tag.h"
 #include "flv_builder.h"
 
@@ -27,17 +27,20 @@ protected:
         return path;
     }
     WarningSink collectWarnings() {
-        return [this](const std::string& w) { warnings.push_back(w); };
+        return [this](const Diagnostic& w) { warnings.push_back(w); };
     }
-    bool warned(const std::string& part) const {
+    // The warnings of `code`, in the order they came.
+    std::vector<Diagnostic> warningsOf(Code code) const {
+        std::vector<Diagnostic> found;
         for (const auto& w : warnings)
-            if (w.find(part) != std::string::npos)
-                return true;
-        return false;
+            if (w.code == code)
+                found.push_back(w);
+        return found;
     }
+    bool warned(Code code) const { return !warningsOf(code).empty(); }
 
     TempDir dir;
-    std::vector<std::string> warnings;
+    std::vector<Diagnostic> warnings;
 };
 
 // A video-only input: an AVC configuration, then a keyframe at each of `times`.

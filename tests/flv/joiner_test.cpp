@@ -4,7 +4,9 @@
 #include <chrono>
 #include <gtest/gtest.h>
 #include <optional>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 namespace tl::flv::test {
 namespace {
@@ -214,12 +216,10 @@ TEST_P(Restart, StartsASegmentPlacedAfterWhatCameBefore) {
         EXPECT_TRUE(std::adjacent_find(times->begin(), times->end(), std::greater_equal<>()) ==
                     times->end())
             << "every frame later than the one before: " << testing::PrintToString(*times);
-    EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(),
-                            [](const std::string& w) {
-                                return w.find("restart at offset") != std::string::npos;
-                            }),
-              1)
-        << testing::PrintToString(warnings);
+    const auto restarts = warningsOf(Code::TimestampsRestart);
+    ASSERT_EQ(restarts.size(), 1u) << testing::PrintToString(warnings);
+    EXPECT_EQ(restarts[0].input, 0u);
+    EXPECT_TRUE(restarts[0].offset);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -289,12 +289,14 @@ TEST_F(Join, ShowsNoPictureOfAnInputBeforeTheLastOneOfTheInputBefore) {
 TEST_F(Join, HoldsTimestampsThatGoBackLevelAndSaysSo) {
     const auto tags = joined({save("a.flv", videoInput({0, 80, 40, 120}))});
     EXPECT_EQ(frameTimes(tags), (std::vector<std::uint32_t>{0, 80, 80, 120}));
-    EXPECT_TRUE(warned("timestamps go back")) << testing::PrintToString(warnings);
+    const auto back = warningsOf(Code::TimestampsBack);
+    ASSERT_EQ(back.size(), 1u) << testing::PrintToString(warnings);
+    EXPECT_EQ(back[0].input, 0u);
 }
 
 TEST_F(Join, RefusesToRunPastTheLargestTimestamp) {
     const auto a = save("a.flv", videoInput({0, 0x7FFF0000}));
-    EXPECT_THROW(joined({a, a}), Error);
+    EXPECT_EQ(expectFailure([&] { joined({a, a}); }, Code::TooLong).input, 1u);
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 
@@ -341,8 +343,16 @@ TEST_F(Join, RepeatsAConfigurationOtherThanTheFirstBeforeEachKeyframeOfItsPart) 
     // one's carry a header only where it changes back.
     EXPECT_EQ(seen, (std::vector<std::string>{"0:v1a1", "80:", "120:v2", "200:v2", "240:v1a2",
                                               "320:a2", "360:a1", "440:"}));
-    EXPECT_TRUE(warned("'" + (dir / "b.flv").string() + "': the video configuration differs"));
-    EXPECT_TRUE(warned("before each keyframe")) << testing::PrintToString(warnings);
+    // Each change is named, and whether its header is repeated before keyframes from there on.
+    std::vector<std::tuple<std::optional<std::size_t>, Stream, bool>> changes;
+    for (const Diagnostic& w : warningsOf(Code::ConfigChanged))
+        changes.emplace_back(w.input, w.stream, w.repeated);
+    using Change = decltype(changes)::value_type;
+    EXPECT_EQ(changes, (std::vector<Change>{{1, Stream::Video, true},
+                                            {2, Stream::Video, false},
+                                            {2, Stream::Audio, true},
+                                            {3, Stream::Audio, false}}))
+        << testing::PrintToString(warnings);
 
     // Every index entry after the first sends a player to the headers before its keyframe.
     const auto meta = readMetadata(out);
@@ -363,14 +373,12 @@ TEST_F(Join, RefusesADifferentCodecNamingBothFilesUnlessForced) {
         .tag(TagType::Video, 0, {0x93, 'h', 'v', 'c', '1', 7});
     const auto a = save("a.flv", videoInput({0, 40}));
     const auto b = save("b.flv", hevc);
-    try {
-        joined({a, b});
-        ADD_FAILURE() << "joined H.264 with HEVC";
-    } catch (const Error& e) {
-        const std::string message = e.what();
-        for (const char* part : {"a.flv", "b.flv", "H.264", "HEVC", "--force"})
-            EXPECT_NE(message.find(part), std::string::npos) << part << " in " << message;
-    }
+    // H.264 and HEVC do not join.
+    const Diagnostic refused = expectFailure([&] { joined({a, b}); }, Code::CodecDiffers);
+    EXPECT_EQ(refused.input, 1u);
+    EXPECT_EQ(refused.path, b);
+    EXPECT_EQ(refused.codecs, (std::vector<CodecDifference>{
+                                  {Stream::Video, fourCc("avc1"), a, 0, fourCc("hvc1")}}));
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"a.flv", "b.flv"}))
         << "no output, no leftovers";
 
@@ -379,21 +387,25 @@ TEST_F(Join, RefusesADifferentCodecNamingBothFilesUnlessForced) {
     av.avcConfig(0).aacConfig(0).avStream(0, 2, 40, 10, 0);
     FlvBuilder legacy;
     legacy.tag(TagType::Video, 0, {0x12, 0, 0}).tag(TagType::Audio, 0, {0x2F, 0xFF, 0xFB});
-    try {
-        joined({save("av.flv", av), save("legacy.flv", legacy)});
-        ADD_FAILURE() << "joined H.264 and AAC with Sorenson H.263 and MP3";
-    } catch (const Error& e) {
-        const std::string message = e.what();
-        for (const char* part :
-             {"video codec differs", "Sorenson H.263", "audio codec differs", "MP3"})
-            EXPECT_NE(message.find(part), std::string::npos) << part << " in " << message;
-    }
+    const Diagnostic both = expectFailure(
+        [&] {
+            joined({save("av.flv", av), save("legacy.flv", legacy)});
+        },
+        Code::CodecDiffers);
+    ASSERT_EQ(both.codecs.size(), 2u) << testing::PrintToString(both);
+    EXPECT_EQ(both.codecs[0].stream, Stream::Video);
+    EXPECT_EQ(videoCodecName(both.codecs[0].now), "Sorenson H.263");
+    EXPECT_EQ(both.codecs[1].stream, Stream::Audio);
+    EXPECT_EQ(audioCodecName(both.codecs[1].now), "MP3 (.mp3)");
 
     JoinOptions force;
     force.force = true;
     const auto tags = joined({a, b}, force);
     EXPECT_EQ(tags.back().body[0], 0x93);
-    EXPECT_TRUE(warned("--force"));
+    const auto forced = warningsOf(Code::CodecDiffersForced);
+    ASSERT_EQ(forced.size(), 1u) << testing::PrintToString(warnings);
+    EXPECT_EQ(forced[0].input, 1u);
+    EXPECT_EQ(forced[0].codecs, refused.codecs);
 }
 
 TEST_F(Join, PassesTagsItCannotReadThroughUntouched) {
@@ -427,7 +439,11 @@ TEST_F(Join, DropsATagThatContradictsTheCodecOfItsInput) {
     EXPECT_EQ(std::count_if(tags.begin(), tags.end(), [](const ReadTag& t) { return t.type == 9; }),
               4)
         << "configuration and three frames";
-    EXPECT_TRUE(warned("offset")) << testing::PrintToString(warnings);
+    const auto stray = warningsOf(Code::StrayCodecTag);
+    ASSERT_EQ(stray.size(), 1u) << testing::PrintToString(warnings);
+    EXPECT_EQ(stray[0].offset, videoInput({0, 40}).bytes().size());
+    ASSERT_EQ(stray[0].codecs.size(), 1u);
+    EXPECT_EQ(stray[0].codecs[0].before, fourCc("avc1"));
 
     JoinOptions force; // the user asked for mixed codecs: nothing is dropped
     force.force = true;
@@ -627,7 +643,10 @@ TEST_F(Join, GoesOnAfterACutOffInputAndSaysHowMuchWasLost) {
     const auto tags =
         joined({save("cut.flv", FlvBuilder(cut)), save("b.flv", videoInput({0, 40}))});
     EXPECT_EQ(frameTimes(tags), (std::vector<std::uint32_t>{0, 40, 80, 120}));
-    EXPECT_TRUE(warned("last 25 bytes")) << testing::PrintToString(warnings);
+    const auto cutOff = warningsOf(Code::CutOffTail);
+    ASSERT_EQ(cutOff.size(), 1u) << testing::PrintToString(warnings);
+    EXPECT_EQ(cutOff[0].input, 0u);
+    EXPECT_EQ(cutOff[0].count, 25u);
 }
 
 TEST_F(Join, RefusesBadInputsAndLeavesNothingBehind) {
@@ -636,27 +655,30 @@ TEST_F(Join, RefusesBadInputsAndLeavesNothingBehind) {
     writeFile(dir / "text.flv", {'n', 'o', 't', ' ', 'F', 'L', 'V'});
     writeFile(dir / "empty.flv", {});
     std::filesystem::create_directory(dir / "folder.flv");
+    // The file named: the input refused, or the output.
     struct Case {
         std::vector<std::filesystem::path> inputs;
         std::filesystem::path output;
-        std::string message;
+        Code code;
+        std::optional<std::size_t> input;
+        std::filesystem::path named;
     };
+    const auto noFolder = dir / "no-such-folder" / "out.flv";
     const Case cases[] = {
-        {{good, dir / "text.flv"}, out, "'" + (dir / "text.flv").string() + "' is not an FLV"},
-        {{good, dir / "empty.flv"}, out, "is empty"},
-        {{good, dir / "missing.flv"}, out, "does not exist"},
-        {{good, dir / "folder.flv"}, out, "not a regular file but a folder"},
-        {{good, good}, good, "is one of the inputs"},
-        {{good}, dir / "." / "good.flv", "is one of the inputs"},
-        {{good}, dir / "no-such-folder" / "out.flv", "cannot write"},
+        {{good, dir / "text.flv"}, out, Code::NotFlv, 1, dir / "text.flv"},
+        {{good, dir / "empty.flv"}, out, Code::Empty, 1, dir / "empty.flv"},
+        {{good, dir / "missing.flv"}, out, Code::NotFound, 1, dir / "missing.flv"},
+        {{good, dir / "folder.flv"}, out, Code::NotRegularFile, 1, dir / "folder.flv"},
+        {{good, good}, good, Code::OutputIsInput, 0, good},
+        {{good}, dir / "." / "good.flv", Code::OutputIsInput, 0, dir / "." / "good.flv"},
+        {{good}, noFolder, Code::CannotCreate, std::nullopt, noFolder},
     };
     for (const Case& c : cases) {
-        try {
-            join(c.inputs, c.output, {});
-            ADD_FAILURE() << "no error for " << c.message;
-        } catch (const Error& e) {
-            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-        }
+        SCOPED_TRACE(c.named);
+        const Diagnostic refused = expectFailure([&] { join(c.inputs, c.output, {}); }, c.code);
+        EXPECT_EQ(refused.input, c.input);
+        EXPECT_EQ(refused.output, c.named == c.output);
+        EXPECT_EQ(refused.path, c.named);
     }
     EXPECT_EQ(readFile(good), original);
     EXPECT_EQ(dir.names(),
@@ -670,24 +692,21 @@ TEST_F(Join, SaysWhichInputsHoldNoFramesAndRefusesAnOutputWithoutAny) {
         "meta.flv", FlvBuilder().metadata(Value::makeEcmaArray({{"x", Value::makeNumber(1)}})));
     const auto configOnly = save("config.flv", FlvBuilder().avcConfig(0).aacConfig(0));
     const std::vector<std::filesystem::path> frameless{headerOnly, metadataOnly, configOnly};
-    try {
-        joined(frameless);
-        ADD_FAILURE() << "wrote a file without frames";
-    } catch (const Error& e) {
-        EXPECT_NE(std::string(e.what()).find("none of the inputs holds an audio or video frame"),
-                  std::string::npos)
-            << e.what();
-    }
+    expectFailure([&] { joined(frameless); }, Code::NothingToJoin);
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"config.flv", "header.flv", "meta.flv"}));
 
     warnings.clear();
     const auto a = save("a.flv", videoInput({0, 40}));
     const auto tags = joined({a, headerOnly, metadataOnly, configOnly, a});
     EXPECT_EQ(frameTimes(tags), (std::vector<std::uint32_t>{0, 40, 80, 120}));
-    for (const auto& input : frameless) {
-        const std::string name = quoted(input);
-        EXPECT_TRUE(warned(name + " holds no")) << name << testing::PrintToString(warnings);
-    }
+    // The header alone holds no tags at all; the others hold tags, but no frame.
+    std::vector<std::pair<std::optional<std::size_t>, Code>> named;
+    for (const Diagnostic& w : warnings)
+        named.emplace_back(w.input, w.code);
+    using Named = decltype(named)::value_type;
+    EXPECT_EQ(named,
+              (std::vector<Named>{{1, Code::NoTags}, {2, Code::NoFrames}, {3, Code::NoFrames}}))
+        << testing::PrintToString(warnings);
 }
 
 TEST_F(Join, AnInterruptionHalfwayLeavesNoOutput) {
@@ -695,7 +714,7 @@ TEST_F(Join, AnInterruptionHalfwayLeavesNoOutput) {
     JoinOptions options;
     options.progress = [](double done) {
         if (done > 0.5)
-            throw Error("interrupted");
+            throw Error({.code = Code::Interrupted});
     };
     EXPECT_THROW(join({a, a}, out, options), Error);
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"a.flv"}));
@@ -753,14 +772,14 @@ TEST_F(Join, AnInputRewrittenAfterThePlanIsNotCopied) {
             writeFile(b, changed);
             std::filesystem::last_write_time(b, planned + std::chrono::seconds(2));
         };
-        try {
-            join({a, b}, out, options);
-            ADD_FAILURE() << "the rewrite went unnoticed";
-        } catch (const Error& e) {
-            EXPECT_NE(std::string(e.what()).find(quoted(b) + " changed while it was read"),
-                      std::string::npos)
-                << e.what();
-        }
+        // The rewrite must not go unnoticed.
+        const Diagnostic noticed = expectFailure(
+            [&] {
+                join({a, b}, out, options);
+            },
+            Code::InputChanged);
+        EXPECT_EQ(noticed.input, 1u);
+        EXPECT_EQ(noticed.path, b);
         EXPECT_EQ(dir.names(), (std::vector<std::string>{"a.flv", "b.flv"}));
         writeFile(b, readFile(a)); // any file, to be written over again
     }
@@ -771,13 +790,15 @@ TEST_F(Join, AFullDiskLeavesNoOutput) {
     GTEST_SKIP() << kNoFileSizeLimit;
 #else
     const auto a = save("a.flv", FlvBuilder().avcConfig(0).avStream(0, 400, 40, 10, 0));
-    try {
-        FileSizeLimit limit(20000);
-        join({a, a}, out, {});
-        ADD_FAILURE() << "the write past the limit went unnoticed";
-    } catch (const Error& e) {
-        EXPECT_NE(std::string(e.what()).find("cannot write"), std::string::npos) << e.what();
-    }
+    // The write past the limit must not go unnoticed.
+    const Diagnostic full = expectFailure(
+        [&] {
+            FileSizeLimit limit(20000);
+            join({a, a}, out, {});
+        },
+        Code::CannotWrite);
+    EXPECT_TRUE(full.output);
+    EXPECT_FALSE(full.input);
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"a.flv"}));
 #endif
 }

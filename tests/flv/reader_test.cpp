@@ -1,3 +1,4 @@
+#include "diagnostics.h"
 #include "flv/reader.h"
 #include "flv_builder.h"
 
@@ -9,10 +10,13 @@ namespace {
 using test::FlvBuilder;
 using test::TempDir;
 
+// The place in its call's inputs that the file read is given; its diagnostics repeat it.
+constexpr std::size_t kInput = 2;
+
 struct ReadResult {
     std::vector<std::uint32_t> times;
     std::uint64_t dropped = 0;
-    std::vector<std::string> warnings;
+    std::vector<Diagnostic> warnings;
 };
 
 ReadResult readAll(const Bytes& bytes, std::size_t window = 4096) {
@@ -20,8 +24,8 @@ ReadResult readAll(const Bytes& bytes, std::size_t window = 4096) {
     const auto path = dir / "in.flv";
     test::writeFile(path, bytes);
     ReadResult result;
-    InputFile file(path, window);
-    TagReader reader(file, [&](const std::string& w) { result.warnings.push_back(w); });
+    InputFile file(path, window, kInput);
+    TagReader reader(file, [&](const Diagnostic& w) { result.warnings.push_back(w); });
     Tag tag;
     while (reader.next(tag))
         result.times.push_back(tag.header.timestamp);
@@ -74,7 +78,11 @@ TEST(TagReader, CutsACutOffLastTagAndSaysHowMuch) {
     EXPECT_EQ(r.times, (std::vector<std::uint32_t>{0, 40, 50}));
     EXPECT_EQ(r.dropped, 200u);
     ASSERT_EQ(r.warnings.size(), 1u);
-    EXPECT_NE(r.warnings[0].find("last 200 bytes"), std::string::npos) << r.warnings[0];
+    EXPECT_EQ(r.warnings[0].code, Code::CutOffTail);
+    EXPECT_EQ(r.warnings[0].input, kInput);
+    EXPECT_EQ(r.warnings[0].offset, whole);
+    EXPECT_EQ(r.warnings[0].count, 200u);
+    EXPECT_EQ(r.warnings[0].path.filename(), "in.flv");
 }
 
 TEST(TagReader, StepsOverGarbageToTheNextTrustworthyTag) {
@@ -90,9 +98,10 @@ TEST(TagReader, StepsOverGarbageToTheNextTrustworthyTag) {
         EXPECT_EQ(r.times, (std::vector<std::uint32_t>{0, 40, 50, 80})) << window;
         EXPECT_EQ(r.dropped, 123u);
         ASSERT_EQ(r.warnings.size(), 1u);
-        EXPECT_NE(r.warnings[0].find("123 damaged bytes at offset " + std::to_string(damageAt)),
-                  std::string::npos)
-            << r.warnings[0];
+        EXPECT_EQ(r.warnings[0].code, Code::DamagedBytes);
+        EXPECT_EQ(r.warnings[0].input, kInput);
+        EXPECT_EQ(r.warnings[0].offset, damageAt);
+        EXPECT_EQ(r.warnings[0].count, 123u);
     }
 }
 
@@ -144,25 +153,23 @@ TEST(TagReader, ToleratesPreviousTagSizesCountedDifferently) {
     const auto r = readAll(bytes);
     EXPECT_EQ(r.times, (std::vector<std::uint32_t>{0, 40, 50}));
     EXPECT_EQ(r.dropped, 0u);
-    EXPECT_EQ(r.warnings.size(), 1u) << "one warning per file, not per tag";
+    ASSERT_EQ(r.warnings.size(), 1u) << "one warning per file, not per tag";
+    EXPECT_EQ(r.warnings[0].code, Code::TagSizesRewritten);
+    EXPECT_EQ(r.warnings[0].offset, 13u) << "the first tag's";
 }
 
 TEST(TagReader, RefusesFilesThatAreNotFlvNamingThem) {
     struct Case {
         Bytes bytes;
-        const char* message;
+        Code code;
     };
-    const Case cases[] = {{{}, "is empty"},
-                          {{'h', 'e', 'l', 'l', 'o'}, "is not an FLV file"},
-                          {{'F', 'L', 'V', 1, 5, 0, 0, 0, 3}, "is not an FLV file"}};
+    const Case cases[] = {{{}, Code::Empty},
+                          {{'h', 'e', 'l', 'l', 'o'}, Code::NotFlv},
+                          {{'F', 'L', 'V', 1, 5, 0, 0, 0, 3}, Code::NotFlv}};
     for (const Case& c : cases) {
-        try {
-            readAll(c.bytes);
-            ADD_FAILURE() << "accepted: " << c.message;
-        } catch (const Error& e) {
-            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-            EXPECT_NE(std::string(e.what()).find("in.flv"), std::string::npos) << e.what();
-        }
+        const Diagnostic refused = test::expectFailure([&] { readAll(c.bytes); }, c.code);
+        EXPECT_EQ(refused.input, kInput);
+        EXPECT_EQ(refused.path.filename(), "in.flv");
     }
 }
 

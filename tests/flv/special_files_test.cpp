@@ -1,5 +1,6 @@
 // Files that are not what a join expects: pipes, devices and folders where a file should be, an
 // input cut short while it is copied, and the part files of runs that were killed.
+#include "diagnostics.h"
 #include "flv/append.h"
 #include "flv/input_file.h"
 #include "flv/joiner.h"
@@ -27,29 +28,29 @@ protected:
     std::filesystem::path folder = dir / "folder";
 };
 
-void expectError(const std::function<void()>& run, const std::string& part) {
-    try {
-        run();
-        ADD_FAILURE() << "no error; expected " << part;
-    } catch (const Error& e) {
-        EXPECT_NE(std::string(e.what()).find(part), std::string::npos) << e.what();
-    }
-}
-
 TEST_F(SpecialFiles, AnInputThatIsNotARegularFileIsRefusedSayingWhatItIs) {
     // The pipe has no writer: opening it to read would wait for one forever.
     const auto good = save("good.flv", videoInput({0, 40}));
     const struct {
         std::filesystem::path input;
-        const char* kind;
+        FileKind kind;
     } cases[] = {
-        {fifo, "not a regular file but a named pipe"},
-        {"/dev/zero", "not a regular file but a character device"},
-        {folder, "not a regular file but a folder"},
-        {"/proc/self/status", "not a regular file but a system file"},
+        {fifo, FileKind::NamedPipe},
+        {"/dev/zero", FileKind::CharacterDevice},
+        {folder, FileKind::Folder},
+        {"/proc/self/status", FileKind::SizeUnknown},
     };
     for (const auto& c : cases) {
-        expectError([&] { join({good, c.input}, dir / "out.flv", {}); }, c.kind);
+        SCOPED_TRACE(c.input);
+        const Diagnostic refused = expectFailure(
+            [&] {
+                join({good, c.input}, dir / "out.flv", {});
+            },
+            Code::NotRegularFile);
+        EXPECT_EQ(refused.kind, c.kind);
+        EXPECT_EQ(refused.input, 1u);
+        EXPECT_FALSE(refused.output);
+        EXPECT_EQ(refused.path, c.input);
         EXPECT_FALSE(std::filesystem::exists(dir / "out.flv"));
     }
 }
@@ -57,9 +58,23 @@ TEST_F(SpecialFiles, AnInputThatIsNotARegularFileIsRefusedSayingWhatItIs) {
 TEST_F(SpecialFiles, AnOutputThatIsNotARegularFileIsLeftAlone) {
     const auto good = save("good.flv", videoInput({0, 40}));
     std::filesystem::create_symlink(fifo, dir / "link to pipe");
-    for (const auto& output :
-         {fifo, folder, dir / "link to pipe", std::filesystem::path("/dev/null")})
-        expectError([&] { join({good}, output, {}); }, "not a regular file");
+    const struct {
+        std::filesystem::path output;
+        FileKind kind;
+    } cases[] = {
+        {fifo, FileKind::NamedPipe},
+        {folder, FileKind::Folder},
+        {dir / "link to pipe", FileKind::NamedPipe},
+        {"/dev/null", FileKind::CharacterDevice},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        const Diagnostic refused =
+            expectFailure([&] { join({good}, c.output, {}); }, Code::NotRegularFile);
+        EXPECT_EQ(refused.kind, c.kind);
+        EXPECT_TRUE(refused.output);
+        EXPECT_FALSE(refused.input);
+    }
     EXPECT_TRUE(std::filesystem::is_fifo(fifo));
     EXPECT_TRUE(std::filesystem::is_empty(folder));
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
@@ -87,7 +102,9 @@ TEST_F(CutWhileCopied, AJoinFailsAndLeavesNothing) {
         writeFile(big, FlvBuilder().avcConfig(0).avStream(0, 20000, 40, 25, 0).bytes());
         JoinOptions options;
         options.progress = cutOnce(to);
-        expectError([&] { join({big}, dir / "out.flv", options); }, "changed while it was read");
+        const Diagnostic changed =
+            expectFailure([&] { join({big}, dir / "out.flv", options); }, Code::InputChanged);
+        EXPECT_EQ(changed.input, 0u);
         EXPECT_EQ(dir.names(), (std::vector<std::string>{"big.flv"}));
     }
 }
@@ -100,15 +117,19 @@ TEST_F(CutWhileCopied, AnAppendPutsTheTargetBack) {
     const Bytes before = readFile(run);
     AppendOptions options;
     options.progress = cutOnce(size / 10);
-    expectError([&] { append(run, {big}, options); }, "changed while it was read");
+    const Diagnostic changed =
+        expectFailure([&] { append(run, {big}, options); }, Code::InputChanged);
+    EXPECT_EQ(changed.input, 1u) << "the inputs of an append follow its target";
     EXPECT_EQ(readFile(run), before);
 }
 
-TEST_F(CutWhileCopied, AViewOfTheLostBytesFailsWithTheSameMessage) {
-    InputFile file(big, 1024);
+TEST_F(CutWhileCopied, AViewOfTheLostBytesFailsTheSameWay) {
+    InputFile file(big, 1024, 4);
     file.view(0, 16);
     std::filesystem::resize_file(big, size / 10);
-    expectError([&] { file.view(size - 16, 16); }, "changed while it was read");
+    const Diagnostic changed = expectFailure([&] { file.view(size - 16, 16); }, Code::InputChanged);
+    EXPECT_EQ(changed.input, 4u);
+    EXPECT_EQ(changed.offset, size - 16);
 }
 
 TEST(PartFiles, ThoseOfKilledRunsAreRemovedThoseOfLiveOnesKept) {
@@ -132,9 +153,9 @@ TEST(PartFiles, ThoseOfKilledRunsAreRemovedThoseOfLiveOnesKept) {
     const int held = ::open((dir / others[0]).c_str(), O_RDONLY);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
 
-    std::vector<std::string> warnings;
+    std::vector<Diagnostic> warnings;
     JoinOptions options;
-    options.warn = [&](const std::string& w) { warnings.push_back(w); };
+    options.warn = [&](const Diagnostic& w) { warnings.push_back(w); };
     join({input}, out, options);
     ::close(held);
     std::vector<std::string> expected{"in.flv", "out.flv"};
@@ -142,8 +163,10 @@ TEST(PartFiles, ThoseOfKilledRunsAreRemovedThoseOfLiveOnesKept) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(dir.names(), expected);
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_NE(warnings[0].find("left behind by a run that was killed"), std::string::npos)
-        << warnings[0];
+    EXPECT_EQ(warnings[0].code, Code::StalePartRemoved) << testing::PrintToString(warnings[0]);
+    EXPECT_TRUE(warnings[0].output);
+    EXPECT_EQ(warnings[0].path.parent_path(), dir.path());
+    EXPECT_TRUE(warnings[0].path.filename().string().starts_with("out.flv."));
 }
 
 TEST(PendingFile, TheResultKeepsTheModeOfTheFileItReplacesAndALinkStaysALink) {

@@ -7,6 +7,8 @@
 #include "flv/amf0.h"
 #include "flv/append.h"
 #include "flv/audio.h"
+#include "flv/english.h"
+#include "flv/error.h"
 #include "flv/joiner.h"
 #include "flv/reader.h"
 #include "flv/video.h"
@@ -73,7 +75,9 @@ std::string readAll(const fs::path& path) {
 // What the library wrote must be a clean FLV file, however damaged its input was.
 void readBackCleanly(const char* step, const fs::path& path) {
     try {
-        readEveryTag(path, [step](const std::string& warning) { wrongResult(step, warning); });
+        readEveryTag(path, [step](const Diagnostic& warning) {
+            wrongResult(step, std::string(codeName(warning.code)) + ": " + english(warning));
+        });
     } catch (const Error& error) {
         wrongResult(step, error.what());
     }
@@ -88,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ofstream(input, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     try {
-        readEveryTag(input, [](const std::string&) {});
+        readEveryTag(input, [](const Diagnostic&) {});
     } catch (const Error&) {
     }
     try {
