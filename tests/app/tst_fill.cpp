@@ -3,6 +3,7 @@
 // manager, and the sample files.
 #include "app/form1.h"
 #include "fsutil/path.h"
+#include "platform/file_attributes.h"
 #include "platform/runtime_error.h"
 #include "samples/load_sample_files.h"
 #include "samples/sample_list.h"
@@ -15,11 +16,16 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+
+#if defined(Q_OS_WIN)
+#include <windows.h>
+#endif
 
 using namespace tl;
 using test::ScriptedPlatform;
@@ -54,6 +60,18 @@ QStringList rows(const Form1& form) {
 void touch(const QString& path) {
     QFile file(path);
     QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+}
+
+// Marks a file hidden and archived, as Office leaves its owner files; false where files carry no
+// such marks.
+bool markAsOwnerFile(const QString& path) {
+#if defined(Q_OS_WIN)
+    return ::SetFileAttributesW(reinterpret_cast<const wchar_t*>(path.utf16()),
+                                FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
+#else
+    Q_UNUSED(path);
+    return false;
+#endif
 }
 
 std::function<QString(const OpenFileRequest&)> dialogGives(const QString& result) {
@@ -312,6 +330,45 @@ private slots:
             form_->PushButton4->click();
         }
         QCOMPARE(rows(*form_), (QStringList{path("S/g.flv"), path("S/g.flv")}));
+    }
+
+    // Names that Windows' narrow code page cannot hold, or holds only as codes 127 to 159 (the
+    // dash and the apostrophe in code page 1252), are walked like any other, by the button and
+    // by a drop alike; the order and the skips stay as they were.
+    void foldersWithAnyNameTheSystemOpensAreWalked_data() {
+        QTest::addColumn<bool>("dropped");
+        QTest::newRow("Add All FLV Files In Folder") << false;
+        QTest::newRow("a dropped folder") << true;
+    }
+
+    void foldersWithAnyNameTheSystemOpensAreWalked() {
+        QFETCH(bool, dropped);
+        const QStringList files{"R/a.flv",          "R/Concert – 2020/b.flv", "R/it’s mine/c.flv",
+                                "R/plain/d.flv",    "R/Ωmega/e.flv",          "R/日本/f.flv",
+                                "R/日本/深/g.flv",  "R/it’s mine/~h.flv",     "R/Ωmega/i.flv",
+                                "R/bad\u0085/j.flv"};
+        for (const QString& file : files) {
+            QVERIFY(QDir(dir_.path()).mkpath(QFileInfo(file).path()));
+            touch(path(file));
+        }
+        const bool hidden = markAsOwnerFile(path("R/Ωmega/i.flv"));
+        QCOMPARE(hidden, kHasWindowsAttributes);
+        if (dropped) {
+            QVERIFY(drop(fileList({path("R")})));
+        } else {
+            platform_.inputAnswers.push_back(QStringLiteral("flv"));
+            platform_.folderAnswers.push_back(path("R"));
+            form_->PushButton4->click();
+        }
+        QStringList expected;
+        for (const QString& relative :
+             QStringList{"R/a.flv", "R/Concert – 2020/b.flv", "R/it’s mine/c.flv", "R/plain/d.flv",
+                         "R/Ωmega/e.flv", "R/Ωmega/i.flv", "R/日本/f.flv", "R/日本/深/g.flv"}) {
+            if (!(hidden && relative.endsWith(u"i.flv")))
+                expected.append(path(relative));
+        }
+        QCOMPARE(rows(*form_), expected);
+        QVERIFY(platform_.messages.empty());
     }
 
     // Drops from the file manager
