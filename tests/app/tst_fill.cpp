@@ -500,12 +500,35 @@ private slots:
         touch(sample("c.flv"));
         RecordSampleFiles(app(), [] {});
         QVERIFY(QFile::remove(sample("b.flv")));
+        touch(sample("later.flv")); // while recorded files remain, the record stands
         FileListModel& list = form_->ListView1->items();
         list.add(sample("a.flv"));
         list.add(sample("C.FLV")); // other letter case: another text
 
         form_->PushButton11->click();
         QCOMPARE(rows(*form_), (QStringList{sample("a.flv"), sample("C.FLV"), sample("c.flv")}));
+    }
+
+    // The program's folder moved or renamed, as a portable copy is: the record names the old
+    // place, and the samples are found again where the program runs from now.
+    void aMovedApplicationFolderRecordsItsSamplesAgain() {
+        touch(sample("a.flv"));
+        touch(sample("b 日本.flv"));
+        form_->Form_Load();
+        const QString moved = path(QStringLiteral("moved Ωmega"));
+        QVERIFY(QDir().rename(app(), moved));
+        form_ = std::make_unique<Form1>(platform_, moved);
+        form_->Form_Load(); // a record is kept: the start records nothing
+
+        form_->PushButton11->click();
+        form_->PushButton11->click();
+        const QString samples = SamplesFolder(moved);
+        const QStringList expected{samples + "a.flv", samples + "b 日本.flv"};
+        QCOMPARE(rows(*form_), expected);
+        QCOMPARE(platform_.messageTexts(), (QStringList{kSampleQuestion, kSampleQuestion}));
+        // Stored as the first start stores it.
+        QCOMPARE(settings::Read(QStringLiteral("Snapshot"), {}),
+                 ScrambleText(expected.join(u'|'), SampleListKey(), [] {}));
     }
 
     void withoutARecordNothingIsAddedButTheQuestionComes() {
