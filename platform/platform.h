@@ -3,7 +3,7 @@
 // The platform layer is the one place that talks to the operating system: the dialogs and
 // message boxes below, the shell, the pointer, and the file-system calls that differ from one
 // system to the next (file attributes, folder listings that show hidden and system entries, the
-// in-kernel copy and the flush to disk, the launch of scripts). Where the systems differ, each
+// system's file copy and the flush to disk, the launch of scripts). Where the systems differ, each
 // has its own code here and nowhere else.
 //
 // Plain file access that Qt or the standard library gives alike on every system (opening,
