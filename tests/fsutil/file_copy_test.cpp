@@ -35,7 +35,7 @@ std::vector<std::unique_ptr<QTemporaryDir>> SourceFolders(const QString& besideT
     return folders;
 }
 
-TEST_F(FileCopyTests, EveryByteArrivesAndTheCallerIsAskedOnTheWay) {
+TEST_F(FileCopyTests, EveryByteArrivesTheCallerIsAskedOnTheWayAndANoStopsTheCopy) {
     const QString to = Path(u"out"_s);
     for (const auto& folder : SourceFolders(Path(u"source-XXXXXX"_s))) {
         ASSERT_TRUE(folder->isValid());
@@ -49,23 +49,11 @@ TEST_F(FileCopyTests, EveryByteArrivesAndTheCallerIsAskedOnTheWay) {
             return true;
         }));
         EXPECT_EQ(Read(to), Long());
-        if (!test::RunsUnderWine()) { // wine's copy call reports no progress
-            EXPECT_GE(asked, 2);
-        }
-    }
-}
+        if (test::RunsUnderWine())
+            continue; // wine's CopyFileExW calls no progress routine, so nothing can stop it
+        EXPECT_GE(asked, 2);
 
-TEST_F(FileCopyTests, ANoEndsTheCopyAsAFailure) {
-    if (test::RunsUnderWine())
-        GTEST_SKIP() << "wine's CopyFileExW calls no progress routine, so nothing can stop it";
-    const QString to = Path(u"out"_s);
-    for (const auto& folder : SourceFolders(Path(u"source-XXXXXX"_s))) {
-        ASSERT_TRUE(folder->isValid());
-        SCOPED_TRACE(folder->path().toStdString());
-        const QString from = QDir::toNativeSeparators(folder->filePath(u"in"_s));
-        Write(from, Long());
-        Write(to, "");
-        int asked = 0;
+        asked = 0;
         EXPECT_FALSE(CopyFileContents(from, to, [&] {
             ++asked;
             return false;
