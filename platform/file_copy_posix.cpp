@@ -75,7 +75,10 @@ KernelCopy CopyInKernel(int in, int out, const KeepCopying& keepCopying) {
 bool CopyFileContents(const QString& from, const QString& to, const KeepCopying& keepCopying) {
     QFile source(from);
     QFile target(to);
-    if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly))
+    // Not truncated (write-only would be): ext4 starts writing a file back to the disk as soon as
+    // it is closed when it was truncated to nothing before, which made a join's copies cost a
+    // sixth more.
+    if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::ReadWrite))
         return false;
     const bool copied = [&] {
 #if defined(Q_OS_LINUX)
