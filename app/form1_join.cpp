@@ -204,10 +204,17 @@ private:
         return size;
     }
 
-    // The copy is complete when CopyFileTo returns; a copy that did not arrive never will.
+    // The copy is complete when CopyFileTo returns; a copy that did not arrive never will. A long
+    // one lets the window repaint and the user stop the run on the way.
     bool placeCopy(int line, int pass, const QString& input, const QString& workingFile) {
         bool placed = false;
-        trap_.step(line, [&] { placed = CopyFileTo(input, workingFile, CopyDurability::Cached); });
+        const KeepCopying keepCopying = [this] {
+            yield_();
+            return !stop_.requested();
+        };
+        trap_.step(line, [&] {
+            placed = CopyFileTo(input, workingFile, CopyDurability::Cached, keepCopying);
+        });
         if (stopRequested())
             return false;
         if (!placed)

@@ -3,6 +3,7 @@
 against cat and ffmpeg measured side by side in one run. See bench/README.md."""
 
 import contextlib
+import math
 import os
 import shutil
 import statistics
@@ -31,6 +32,32 @@ BIG_COUNT = 6
 PASS_COUNTS = (4, 8, 16)
 # Bump when the recipe above changes, so cached segments are made again.
 RECIPE = f"1 {PICTURE} {BASE_SECONDS} {BIG_LOOPS}"
+SAMPLES = REPO / "samples" / "Samples"
+
+# A smoke run (--smoke) goes once through every measuring path on copies of the sample videos,
+# in seconds: scripts/test runs each bench so, and a change that breaks one fails there. Its
+# figures mean nothing and no goal is judged; it fails unless every part printed its ratios.
+SMOKE = False
+SKIPPED = "skipped"  # what a part returns when this machine lacks what it needs
+RATIOS = []  # every figure printed, for the smoke run's check
+
+
+def use_smoke_mode():
+    global SMOKE, OUT, REPEAT, PASS_COUNTS
+    SMOKE = True
+    OUT = OUT / "smoke"
+    REPEAT = 1
+    PASS_COUNTS = (2, 4)
+
+
+def sample_copies(folder, count):
+    """count copies of the sample videos (five seconds each, about 150 KB), taken in turns."""
+    samples = sorted(SAMPLES.glob("*.flv"))
+    folder.mkdir(parents=True, exist_ok=True)
+    copies = [folder / f"sample{i:02}.flv" for i in range(count)]
+    for i, target in enumerate(copies):
+        shutil.copyfile(samples[i % len(samples)], target)
+    return copies
 
 
 def ffmpeg(*args):
@@ -45,6 +72,8 @@ def with_offset(source, target, seconds):
 def make_segments():
     """The big segments and the pass-sequence segments, made once and kept in bench/out."""
     data = OUT / "data"
+    if SMOKE:
+        return sample_copies(data, BIG_COUNT), sample_copies(data / "small", max(PASS_COUNTS))
     stamp = data / "recipe"
     big = [data / f"big{i}.flv" for i in range(BIG_COUNT)]
     small = [data / f"small{i:02}.flv" for i in range(max(PASS_COUNTS))]
@@ -148,13 +177,25 @@ def settled(scratch, measure, *args):
 
 
 def report(what, value, relation, goal, note=""):
+    RATIOS.append(value)
     ok = {"<=": value <= goal, ">=": value >= goal, "<": value < goal}[relation]
-    print(f"  {what:<40} {value:7.2f}   goal {relation} {goal:<4}  {'ok' if ok else 'MISSED'}"
-          + note)
+    verdict = "not judged" if SMOKE else "ok" if ok else "MISSED"
+    print(f"  {what:<40} {value:7.2f}   goal {relation} {goal:<4}  {verdict}" + note)
 
 
 def info(what, value, note=""):
+    RATIOS.append(value)
     print(f"  {what:<40} {value:7.2f}" + note)
+
+
+def measured(name, part):
+    """Runs one part of a bench; in a smoke run, fails unless it printed figures, all numbers."""
+    before = len(RATIOS)
+    if part() == SKIPPED or not SMOKE:
+        return
+    figures = RATIOS[before:]
+    if not figures or not all(math.isfinite(v) and v > 0 for v in figures):
+        sys.exit(f"smoke run: {name} printed no figures, or some that are no numbers: {figures}")
 
 
 def spread(values):
@@ -299,7 +340,7 @@ def bench_one_call_in_ram(joiner, big):
     # The inputs, the output and a spare output while the last one is deleted.
     with ram_folder(3 * size) as folder:
         if folder is None:
-            return
+            return SKIPPED
         copies = []
         for path in big:
             copies.append(folder / path.name)
@@ -365,6 +406,10 @@ def build_type():
 
 
 def main():
+    arguments = sys.argv[1:]
+    if "--smoke" in arguments:
+        arguments.remove("--smoke")
+        use_smoke_mode()
     joiner = APP_DIR / "tessellink-join"
     if not joiner.exists() or not (APP_DIR / SCRIPT).exists():
         sys.exit(f"No tessellink-join and {SCRIPT} in {APP_DIR}: build first, or set "
@@ -386,14 +431,14 @@ def main():
         "check": lambda: bench_check(joiner, big),
         "passes": lambda: bench_passes(joiner, small, scratch),
     }
-    chosen = sys.argv[1:] or list(parts)
+    chosen = arguments or list(parts)
     if unknown := [name for name in chosen if name not in parts]:
         sys.exit(f"unknown part {', '.join(unknown)}; choose from {', '.join(parts)}")
     if BASELINE and not Path(BASELINE).is_file():
         sys.exit(f"BENCH_BASELINE={BASELINE} is not a file")
     try:
         for name in chosen:
-            parts[name]()
+            measured(name, parts[name])
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
 

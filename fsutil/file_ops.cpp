@@ -2,7 +2,6 @@
 
 #include "fsutil/exists.h"
 #include "fsutil/path.h"
-#include "os/file_copy.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -20,40 +19,34 @@ constexpr QFileDevice::Permissions kNewFilePermissions =
     QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::WriteGroup |
     QFileDevice::ReadOther | QFileDevice::WriteOther;
 
-// A new file beside `to` under a name nobody else uses, open for writing.
-bool OpenUnusedBeside(const QString& to, QFile& file) {
+// A new, empty file beside `to` under a name nobody else uses; empty when none could be made.
+QString MakeUnusedBeside(const QString& to) {
     constexpr int kAttempts = 16;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        file.setFileName(to + QLatin1String(".part") +
-                         QString::number(QRandomGenerator::global()->generate(), 36));
+        QFile file(to + QLatin1String(".part") +
+                   QString::number(QRandomGenerator::global()->generate(), 36));
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kNewFilePermissions))
-            return true;
+            return file.fileName();
     }
-    return false;
+    return {};
 }
 
 // The copy goes into a temporary file beside the destination, which replaces the destination only
-// once it is complete: nobody ever sees a half-written file, and a failed copy (full disk, no
-// right to write) keeps the old one. Copying a file onto itself thus leaves it intact too. A
-// destination we may not write is not replaced, as an overwriting copy would not replace it.
-bool CopyReplacing(const QString& from, const QString& to, CopyDurability durability) {
-    QFile source(from);
-    if (!source.open(QIODevice::ReadOnly))
-        return false;
+// once it is complete: nobody ever sees a half-written file, and a failed or stopped copy (full
+// disk, no right to write) keeps the old one. Copying a file onto itself thus leaves it intact
+// too. A destination we may not write is not replaced, as an overwriting copy would not replace
+// it.
+bool CopyReplacing(const QString& from, const QString& to, CopyDurability durability,
+                   const KeepCopying& keepCopying) {
     const QFileInfo existing(to);
     if (existing.exists() && (!existing.isFile() || !existing.isWritable()))
         return false;
-    QFile target;
-    if (!OpenUnusedBeside(to, target))
+    QFile target(MakeUnusedBeside(to));
+    if (target.fileName().isEmpty())
         return false;
-    bool copied = CopyFileContents(source, target);
+    bool copied = CopyFileContents(from, target.fileName(), keepCopying);
     if (copied && durability == CopyDurability::OnDisk)
-        copied = FlushToDisk(target);
-    target.close();
-    // Windows lets no file replace one that is still open, as the source is when it is copied
-    // onto itself.
-    source.close();
-    copied = copied && target.error() == QFileDevice::NoError;
+        copied = FlushToDisk(target.fileName());
     if (copied && existing.exists())
         copied = target.setPermissions(existing.permissions());
     std::error_code error;
@@ -68,14 +61,15 @@ bool CopyReplacing(const QString& from, const QString& to, CopyDurability durabi
 
 } // namespace
 
-bool CopyFileTo(const QString& source, const QString& destination, CopyDurability durability) {
+bool CopyFileTo(const QString& source, const QString& destination, CopyDurability durability,
+                const KeepCopying& keepCopying) {
     if (source.trimmed().isEmpty() || destination.trimmed().isEmpty())
         return false;
     const QString from = RemoveDoubleBackslashes(source);
     const QString to = RemoveDoubleBackslashes(destination);
     if (!FileExists(from) || !FolderExists(FolderOf(to)))
         return false;
-    return CopyReplacing(from, to, durability);
+    return CopyReplacing(from, to, durability, keepCopying);
 }
 
 bool MoveFileTo(const QString& source, const QString& destination) {

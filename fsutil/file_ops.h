@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fsutil/event_loop.h"
+#include "os/file_copy.h"
 
 #include <QString>
 
@@ -25,9 +26,11 @@ enum class CopyDurability {
 // existing file and the destination's folder exists; otherwise does nothing. Doubled separators
 // in either path are cleaned first. The destination is never left half-written: a failed copy
 // keeps the old file and leaves nothing else behind. A read-only destination is not replaced.
-// Returns true when the destination now holds the copy.
+// A long copy asks `keepCopying`, when given, every few megabytes (see CopyFileContents), and a
+// no ends it as a failure does. Returns true when the destination now holds the copy.
 bool CopyFileTo(const QString& source, const QString& destination,
-                CopyDurability durability = CopyDurability::OnDisk);
+                CopyDurability durability = CopyDurability::OnDisk,
+                const KeepCopying& keepCopying = {});
 
 // Gives `source` the place of `destination`, replacing an existing file there under the same
 // rules as CopyFileTo: a rename where both lie on one file system, otherwise a copy (complete

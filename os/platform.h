@@ -3,8 +3,8 @@
 // The platform layer is the one place that talks to the operating system: the dialogs and
 // message boxes below, the shell, the pointer (in platform/), and the file-system calls that
 // differ from one system to the next (file attributes, folder listings that show hidden and
-// system entries, the in-kernel copy and the flush to disk, the launch of scripts; in os/, with
-// this interface). Where the systems differ, each has its own code there and nowhere else.
+// system entries, the system's file copy and the flush to disk, the launch of scripts; in os/,
+// with this interface). Where the systems differ, each has its own code there and nowhere else.
 //
 // Plain file access that Qt or the standard library gives alike on every system (opening,
 // reading and writing a file, renaming it, asking whether a path is a file or a folder, its

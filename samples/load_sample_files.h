@@ -15,8 +15,10 @@ QString SamplesFolderNotOpenedMessage(const QString& folder);
 
 // Appends the sample files recorded under "Snapshot" that still exist and are not listed
 // yet, then asks whether to open the samples folder and opens it on Yes, or says where it is
-// when it cannot be opened. The question comes on every call, also when nothing was added. Failures
-// (of the settings store) travel to the caller's trap.
+// when it cannot be opened. When none of the recorded files exists any more, the files of the
+// application folder's samples folder are recorded again first and appended in their place. The
+// question comes on every call, also when nothing was added. Failures (of the settings store)
+// travel to the caller's trap.
 void LoadSampleFiles(Platform& platform, FileListModel& list, const QString& applicationFolder);
 
 } // namespace tl

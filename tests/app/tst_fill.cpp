@@ -3,6 +3,7 @@
 // manager, and the sample files.
 #include "app/form1.h"
 #include "fsutil/path.h"
+#include "os/file_attributes.h"
 #include "os/runtime_error.h"
 #include "samples/load_sample_files.h"
 #include "samples/sample_list.h"
@@ -15,11 +16,16 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+
+#if defined(Q_OS_WIN)
+#include <windows.h>
+#endif
 
 using namespace tl;
 using test::ScriptedPlatform;
@@ -54,6 +60,18 @@ QStringList rows(const Form1& form) {
 void touch(const QString& path) {
     QFile file(path);
     QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+}
+
+// Marks a file hidden and archived, as Office leaves its owner files; false where files carry no
+// such marks.
+bool markAsOwnerFile(const QString& path) {
+#if defined(Q_OS_WIN)
+    return ::SetFileAttributesW(reinterpret_cast<const wchar_t*>(path.utf16()),
+                                FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
+#else
+    Q_UNUSED(path);
+    return false;
+#endif
 }
 
 std::function<QString(const OpenFileRequest&)> dialogGives(const QString& result) {
@@ -314,6 +332,45 @@ private slots:
         QCOMPARE(rows(*form_), (QStringList{path("S/g.flv"), path("S/g.flv")}));
     }
 
+    // Names that Windows' narrow code page cannot hold, or holds only as codes 127 to 159 (the
+    // dash and the apostrophe in code page 1252), are walked like any other, by the button and
+    // by a drop alike; the order and the skips stay as they were.
+    void foldersWithAnyNameTheSystemOpensAreWalked_data() {
+        QTest::addColumn<bool>("dropped");
+        QTest::newRow("Add All FLV Files In Folder") << false;
+        QTest::newRow("a dropped folder") << true;
+    }
+
+    void foldersWithAnyNameTheSystemOpensAreWalked() {
+        QFETCH(bool, dropped);
+        const QStringList files{"R/a.flv",          "R/Concert – 2020/b.flv", "R/it’s mine/c.flv",
+                                "R/plain/d.flv",    "R/Ωmega/e.flv",          "R/日本/f.flv",
+                                "R/日本/深/g.flv",  "R/it’s mine/~h.flv",     "R/Ωmega/i.flv",
+                                "R/bad\u0085/j.flv"};
+        for (const QString& file : files) {
+            QVERIFY(QDir(dir_.path()).mkpath(QFileInfo(file).path()));
+            touch(path(file));
+        }
+        const bool hidden = markAsOwnerFile(path("R/Ωmega/i.flv"));
+        QCOMPARE(hidden, kHasWindowsAttributes);
+        if (dropped) {
+            QVERIFY(drop(fileList({path("R")})));
+        } else {
+            platform_.inputAnswers.push_back(QStringLiteral("flv"));
+            platform_.folderAnswers.push_back(path("R"));
+            form_->PushButton4->click();
+        }
+        QStringList expected;
+        for (const QString& relative :
+             QStringList{"R/a.flv", "R/Concert – 2020/b.flv", "R/it’s mine/c.flv", "R/plain/d.flv",
+                         "R/Ωmega/e.flv", "R/Ωmega/i.flv", "R/日本/f.flv", "R/日本/深/g.flv"}) {
+            if (!(hidden && relative.endsWith(u"i.flv")))
+                expected.append(path(relative));
+        }
+        QCOMPARE(rows(*form_), expected);
+        QVERIFY(platform_.messages.empty());
+    }
+
     // Drops from the file manager
 
     void droppedEntriesBecomeRowsInTheirOrder_data() {
@@ -443,12 +500,35 @@ private slots:
         touch(sample("c.flv"));
         RecordSampleFiles(app(), [] {});
         QVERIFY(QFile::remove(sample("b.flv")));
+        touch(sample("later.flv")); // while recorded files remain, the record stands
         FileListModel& list = form_->ListView1->items();
         list.add(sample("a.flv"));
         list.add(sample("C.FLV")); // other letter case: another text
 
         form_->PushButton11->click();
         QCOMPARE(rows(*form_), (QStringList{sample("a.flv"), sample("C.FLV"), sample("c.flv")}));
+    }
+
+    // The program's folder moved or renamed, as a portable copy is: the record names the old
+    // place, and the samples are found again where the program runs from now.
+    void aMovedApplicationFolderRecordsItsSamplesAgain() {
+        touch(sample("a.flv"));
+        touch(sample("b 日本.flv"));
+        form_->Form_Load();
+        const QString moved = path(QStringLiteral("moved Ωmega"));
+        QVERIFY(QDir().rename(app(), moved));
+        form_ = std::make_unique<Form1>(platform_, moved);
+        form_->Form_Load(); // a record is kept: the start records nothing
+
+        form_->PushButton11->click();
+        form_->PushButton11->click();
+        const QString samples = SamplesFolder(moved);
+        const QStringList expected{samples + "a.flv", samples + "b 日本.flv"};
+        QCOMPARE(rows(*form_), expected);
+        QCOMPARE(platform_.messageTexts(), (QStringList{kSampleQuestion, kSampleQuestion}));
+        // Stored as the first start stores it.
+        QCOMPARE(settings::Read(QStringLiteral("Snapshot"), {}),
+                 ScrambleText(expected.join(u'|'), SampleListKey(), [] {}));
     }
 
     void withoutARecordNothingIsAddedButTheQuestionComes() {

@@ -16,19 +16,12 @@
 
 #if defined(Q_OS_WIN)
 #include <windows.h>
+#else
+#include <sys/stat.h>
 #endif
 
 using namespace tl;
 using test::ScriptedPlatform;
-
-namespace {
-// Whether the system has a code page narrower than Unicode, whose missing characters are unsafe.
-#if defined(Q_OS_WIN)
-constexpr bool kCodePage = true;
-#else
-constexpr bool kCodePage = false;
-#endif
-} // namespace
 
 namespace {
 
@@ -92,21 +85,22 @@ private slots:
 
     void leavesOutUnsafeNamesWithTheirSubtrees() {
         makeFolders({"R/ok/below", "R/.dot/below", "R/c1\u0085/below", "R/del\u007f/below",
-                     "R/日本 Ωmega/below"});
+                     "R/日本 Ωmega/below", "R/it’s – €/below"});
 #if !defined(Q_OS_WIN) // Windows forbids these names
         makeFolders({"R/why?/below", "R/tab\t/below"});
+        // A name that is no UTF-8 reaches the walk with a replacement character, which names
+        // nothing the system can open.
+        const QByteArray notUtf8 = QFile::encodeName(folder("R")) + "\xff";
+        QVERIFY(::mkdir(notUtf8, 0755) == 0 && ::mkdir(notUtf8 + "/below", 0755) == 0);
 #endif
-        // A dot does not hide a folder. Characters outside the system's code page keep a folder
-        // out of the walk where there is one; UTF-8 holds them all.
-#if defined(Q_OS_WIN)
-        QCOMPARE(walk(folder("R")), (FolderQueue{folder("R"), folder("R/.dot"), folder("R/ok"),
-                                                 folder("R/.dot/below"), folder("R/ok/below")}));
-#else
-        QCOMPARE(walk(folder("R")),
-                 (FolderQueue{folder("R"), folder("R/.dot"), folder("R/ok"), folder("R/日本 Ωmega"),
-                              folder("R/.dot/below"), folder("R/ok/below"),
-                              folder("R/日本 Ωmega/below")}));
-#endif
+        // A dot does not hide a folder. Characters outside a narrow code page, and those it codes
+        // from 127 to 159 (the dash, the apostrophe and the euro sign in code page 1252), are
+        // walked on every system.
+        QCOMPARE(
+            walk(folder("R")),
+            (FolderQueue{folder("R"), folder("R/.dot"), folder("R/it’s – €"), folder("R/ok"),
+                         folder("R/日本 Ωmega"), folder("R/.dot/below"), folder("R/it’s – €/below"),
+                         folder("R/ok/below"), folder("R/日本 Ωmega/below")}));
     }
 
 #if defined(Q_OS_WIN)
@@ -257,18 +251,15 @@ private slots:
         QTest::newRow("159") << "\u009f" << true;
         QTest::newRow("160, no-break space") << "a\u00a0b" << false;
         QTest::newRow("accented letters") << "Vidéos été" << false;
-        // The code page of the Windows test machines is 1252 (the test skips elsewhere).
-        QTest::newRow("CJK") << "日本の動画" << kCodePage;
-        QTest::newRow("Greek, outside code page 1252") << "Ωmega" << kCodePage;
-        QTest::newRow("outside the basic plane") << "clip \U0001F3AC" << kCodePage;
+        // Each character counts by its own code, whatever a narrow code page would make of it.
+        QTest::newRow("CJK") << "日本の動画" << false;
+        QTest::newRow("Greek") << "Ωmega" << false;
+        QTest::newRow("outside the basic plane") << "clip \U0001F3AC" << false;
+        QTest::newRow("codes 127 to 159 in code page 1252") << "it’s – “€” Ÿ" << false;
         QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << true;
     }
 
     void unsafeCharacters() {
-#if defined(Q_OS_WIN)
-        if (::GetACP() != 1252)
-            QSKIP("the table's characters outside the code page are those of code page 1252");
-#endif
         QFETCH(QString, name);
         QFETCH(bool, unsafe);
         QCOMPARE(HasUnsafeCharacters(name), unsafe);

@@ -1,9 +1,14 @@
 #include "os/file_copy.h"
 #include "temp_folder.h"
+#include "tests/support/under_wine.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 namespace tl {
 namespace {
@@ -12,30 +17,60 @@ using namespace Qt::StringLiterals;
 
 using FileCopyTests = test::TempFolder;
 
-// An appending destination rules out the in-kernel copy, so this takes the buffered loop,
-// across several buffers.
-TEST_F(FileCopyTests, BufferedCopyKeepsEveryByteInPlace) {
-    const QByteArray content = test::Noise((3 << 20) + 7);
-    Write(Path(u"in"_s), content);
-    QFile from(Path(u"in"_s));
-    QFile to(Path(u"out"_s));
-    ASSERT_TRUE(from.open(QIODevice::ReadOnly));
-    ASSERT_TRUE(to.open(QIODevice::WriteOnly | QIODevice::Append));
-    EXPECT_TRUE(CopyFileContents(from, to));
-    to.close();
-    EXPECT_EQ(Read(Path(u"out"_s)), content);
+// Two parts of a long copy and a bit: a copy that asks only at its end asks once.
+const QByteArray& Long() {
+    static const QByteArray bytes = test::Noise((33 << 20) + 7);
+    return bytes;
+}
+
+// Folders to copy from: beside the destination, where Linux copies in the kernel, and on another
+// file system where there is one (Linux's /dev/shm), where it copies through a buffer.
+std::vector<std::unique_ptr<QTemporaryDir>> SourceFolders(const QString& besideTemplate) {
+    std::vector<std::unique_ptr<QTemporaryDir>> folders;
+    folders.push_back(std::make_unique<QTemporaryDir>(besideTemplate));
+#if defined(Q_OS_LINUX)
+    if (QDir(u"/dev/shm"_s).exists())
+        folders.push_back(std::make_unique<QTemporaryDir>(u"/dev/shm/tessellink-XXXXXX"_s));
+#endif
+    return folders;
+}
+
+TEST_F(FileCopyTests, EveryByteArrivesTheCallerIsAskedOnTheWayAndANoStopsTheCopy) {
+    const QString to = Path(u"out"_s);
+    for (const auto& folder : SourceFolders(Path(u"source-XXXXXX"_s))) {
+        ASSERT_TRUE(folder->isValid());
+        SCOPED_TRACE(folder->path().toStdString());
+        const QString from = QDir::toNativeSeparators(folder->filePath(u"in"_s));
+        Write(from, Long());
+        Write(to, "");
+        int asked = 0;
+        EXPECT_TRUE(CopyFileContents(from, to, [&] {
+            ++asked;
+            return true;
+        }));
+        EXPECT_EQ(Read(to), Long());
+        if (test::RunsUnderWine())
+            continue; // wine's CopyFileExW calls no progress routine, so nothing can stop it
+        EXPECT_GE(asked, 2);
+
+        asked = 0;
+        Write(to, "");
+        EXPECT_FALSE(CopyFileContents(from, to, [&] {
+            ++asked;
+            return false;
+        }));
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(Read(from), Long());
+    }
 }
 
 #if defined(Q_OS_LINUX)
 // Pseudo-files claim a size of 0, and the in-kernel copy gives nothing for them.
 TEST_F(FileCopyTests, FileWithoutAKnownSizeIsCopiedByReading) {
-    QFile from(u"/proc/self/status"_s);
-    QFile to(Path(u"out"_s));
-    ASSERT_TRUE(from.open(QIODevice::ReadOnly));
-    ASSERT_TRUE(to.open(QIODevice::WriteOnly));
-    EXPECT_TRUE(CopyFileContents(from, to));
-    to.close();
-    EXPECT_TRUE(Read(Path(u"out"_s)).startsWith("Name:"));
+    const QString to = Path(u"out"_s);
+    Write(to, "");
+    EXPECT_TRUE(CopyFileContents(u"/proc/self/status"_s, to, {}));
+    EXPECT_TRUE(Read(to).startsWith("Name:"));
 }
 #endif
 

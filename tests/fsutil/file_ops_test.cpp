@@ -1,7 +1,9 @@
 #include "fsutil/exists.h"
 #include "fsutil/file_ops.h"
 #include "fsutil/path.h"
+#include "os/file_attributes.h"
 #include "temp_folder.h"
+#include "tests/support/under_wine.h"
 #include "tests/support/without_root_rights.h"
 
 #include <QDir>
@@ -16,6 +18,9 @@
 #if defined(Q_OS_UNIX)
 #include <csignal>
 #include <sys/resource.h>
+#endif
+#if defined(Q_OS_WIN)
+#include <windows.h>
 #endif
 
 namespace tl {
@@ -242,6 +247,61 @@ TEST_F(CopyFileToTests, OddCharactersInNamesAreKept) {
         EXPECT_EQ(Read(destination), name.toUtf8());
     }
     EXPECT_EQ(Entries(u"-odd 'folder' ü"_s).size(), names.size());
+}
+
+// Asked to stop on the way, a copy ends as a failed one does: the old destination stays, nothing
+// else is left, and the source is untouched.
+TEST_F(CopyFileToTests, AStoppedCopyKeepsTheOldDestinationAndLeavesNothingBehind) {
+    if (test::RunsUnderWine())
+        GTEST_SKIP() << "wine's CopyFileExW calls no progress routine, so nothing can stop it";
+    const QByteArray longer = test::Noise((17 << 20) + 3); // more than one part of a copy
+    Write(Source(), longer);
+    Write(Destination(), "old");
+    for (const CopyDurability durability : kDurabilities) {
+        SCOPED_TRACE(static_cast<int>(durability));
+        int asked = 0;
+        EXPECT_FALSE(CopyFileTo(Source(), Destination(), durability, [&] {
+            ++asked;
+            return false;
+        }));
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(Read(Destination()), "old");
+        EXPECT_EQ(Entries(u"out"_s), QStringList{u"b.flv"_s});
+        EXPECT_EQ(Read(Source()), longer);
+    }
+}
+
+// Whatever marks the source carries, the copy is a plain new file: a read-only working copy could
+// not be joined onto, and a hidden and archived one would be left out of a later folder walk.
+TEST_F(CopyFileToTests, TheCopyOfAMarkedSourceIsAPlainNewFile) {
+    ASSERT_TRUE(QFile::setPermissions(Source(), QFile::ReadOwner | QFile::ReadGroup));
+#if defined(Q_OS_WIN)
+    ASSERT_TRUE(::SetFileAttributesW(reinterpret_cast<const wchar_t*>(Source().utf16()),
+                                     FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                         FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE));
+#endif
+    for (const CopyDurability durability : kDurabilities) {
+        SCOPED_TRACE(static_cast<int>(durability));
+        RemoveFile(Destination(), kNoTurn);
+        ASSERT_TRUE(CopyFileTo(Source(), Destination(), durability));
+        EXPECT_EQ(Read(Destination()), content_);
+        EXPECT_TRUE(QFile::permissions(Destination()) & QFile::WriteOwner);
+        EXPECT_EQ(FileAttributes(Destination()) & (attr::kReadOnly | attr::kHidden | attr::kSystem),
+                  0);
+    }
+    RemoveFile(Source(), kNoTurn); // the folder goes at the end, and Windows keeps read-only files
+}
+
+// Windows' wide calls take such paths only in a form of their own.
+TEST_F(CopyFileToTests, PathsOf260CharactersOrMoreAreCopied) {
+    const QString deep = QString(120, u'd') + kPathSeparator + QString(120, u'e');
+    MakeFolder(deep);
+    const QString source = Path(deep) + kPathSeparator + QString(40, u's') + u".flv"_s;
+    const QString destination = Path(deep) + kPathSeparator + QString(40, u't') + u".flv"_s;
+    ASSERT_GE(source.size(), 300);
+    Write(source, content_);
+    EXPECT_TRUE(CopyFileTo(source, destination));
+    EXPECT_EQ(Read(destination), content_);
 }
 
 using MoveFileToTests = CopyFileToTests;

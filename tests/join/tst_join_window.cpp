@@ -9,10 +9,12 @@
 #include "shell/settings.h"
 #include "tests/support/scripted_platform.h"
 #include "tests/support/settings_store.h"
+#include "tests/support/under_wine.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -663,6 +665,40 @@ private slots:
             QVERIFY2(!QFile::exists(appFile(QLatin1String(name))), name);
         // A window closed during the run closes once the run has stopped.
         QCOMPARE(platform_->endProcessCalls, how == u"close" ? 1 : 0);
+    }
+
+    // A long copy into the working folder lets the window repaint, and a stop ends it there:
+    // nothing is left in the working folder, and the script never runs.
+    void aStopEndsALongCopyWhereItStands() {
+        if (test::RunsUnderWine())
+            QSKIP("wine's CopyFileExW calls no progress routine: the window waits for its end");
+        const QByteArray big(40 << 20, 'a'); // a copy asks every 16 MiB
+        const QString first = input(QStringLiteral("big.flv"), big);
+        list({first, input(QStringLiteral("b.flv"), "B")});
+        form_->show();
+        form_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        platform_->messageAnswers = {MessageAnswer::Yes};
+        bool asked = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            const QStringList copying =
+                QDir(app_->path()).entryList({QStringLiteral("1.flv.part*")}, QDir::Files);
+            if (asked || copying.isEmpty())
+                return;
+            asked = true;
+            QTest::keyClick(form_->ListView1, Qt::Key_Escape);
+        });
+        poll.start(0);
+        form_->PushButton2->click();
+
+        QVERIFY2(asked, "the window got no turn while the input was copied");
+        QCOMPARE(platform_->messageTexts(), (QStringList{QStringLiteral("Stop joining?"),
+                                                         QStringLiteral("Joining was stopped.")}));
+        verifyIdle();
+        QCOMPARE(appEntries(), QStringList{QFileInfo(script()).fileName()});
+        QCOMPARE(readFile(first), big);
+        QVERIFY(!QFile::exists(joined()));
     }
 
     // Escape outside a run asks nothing.
