@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,8 +33,10 @@ struct CheckResult {
 
 // Reads the inputs' tag headers the way a join plans its output, and stops at the first input
 // that the join would refuse. Nothing is written. `force`: codecs may differ, as for join().
-CheckResult checkJoin(const std::vector<std::filesystem::path>& inputs, bool force,
-                      const WarningSink& warn);
+// `progress`: the share of the reading done, from 0 to 1.
+CheckResult checkJoin(
+    const std::vector<std::filesystem::path>& inputs, bool force, const WarningSink& warn,
+    const std::function<void(double)>& progress = [](double) {});
 
 // One line for the user, e.g. "video H.264 640x360, audio AAC, 0:01:02.345".
 std::string describe(const InputSummary& input);
