@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <memory>
 
@@ -43,13 +44,15 @@ struct ShellLaunch {
 //
 // parameters: split into arguments as a command line would be. workingFolder: where the
 // program runs; empty means the current folder. showCommand: the look of the program's window
-// (the show-window codes, 0 hidden to 6 minimised); only Windows has such windows.
+// (the show-window codes, 0 hidden to 6 minimised); only Windows has such windows. variables:
+// set for the program on top of this program's own environment.
 //
 // The started process reads nothing and its standard output is discarded; its error output is
 // left to the caller to read. It and every program it starts can be ended together with
 // EndProgramTree.
 ShellLaunch ShellExecuteOpen(const QString& file, const QString& parameters,
-                             const QString& workingFolder, int showCommand);
+                             const QString& workingFolder, int showCommand,
+                             const QProcessEnvironment& variables = {});
 
 // How a program that ShellExecuteOpen started is ended before its time.
 enum class EndStyle {
@@ -63,5 +66,10 @@ enum class EndStyle {
 // Ends the program that `process` runs and every program it started. Returns at once; the
 // caller waits for the process's end.
 void EndProgramTree(QProcess& process, EndStyle style);
+
+// Whether every program of the tree has ended, once `process` itself has: a program that was
+// ended by force may take a moment longer than the script that started it, and until then still
+// holds its files.
+bool ProgramTreeEnded(QProcess& process);
 
 } // namespace tl
