@@ -7,6 +7,7 @@
 #include "os/shell_execute.h"
 #include "shell/application_title.h"
 #include "shell/settings.h"
+#include "tests/support/merge_scripts.h"
 #include "tests/support/scripted_platform.h"
 #include "tests/support/settings_store.h"
 #include "tests/support/under_wine.h"
@@ -29,18 +30,15 @@
 #include <optional>
 
 using namespace tl;
+using test::kConcatenatingScript;
+using test::kSlowScript;
 using test::ScriptedPlatform;
 
 namespace {
 
-// The merge scripts, in the language of this system's shell: on Windows they run through the
-// command interpreter, as Merge.bat does.
+// More merge scripts (tests/support/merge_scripts.h has the common ones), in the language of this
+// system's shell.
 #if defined(Q_OS_WIN)
-// Joins by plain concatenation, as far as the run can tell a real join, and counts its runs.
-const QByteArray kConcatenatingScript = "@echo run>> runs.log\r\n"
-                                        "@copy /b 1.flv+2.flv merge.flv >nul\r\n"
-                                        "@if errorlevel 1 exit /b 1\r\n"
-                                        "@type nul > temp.flv\r\n";
 const QByteArray kFailingScript = "@echo bad input: not an FLV file>&2\r\n"
                                   "@exit /b 3\r\n";
 const QByteArray kFailsQuietly = "@exit /b 1\r\n";
@@ -59,14 +57,6 @@ const QByteArray kWarns =
 const QByteArray kWarnsInPlainWords = "@>&2 echo tail of 2.flv dropped\r\n"
                                       "@find \"A\" 1.flv >nul\r\n"
                                       "@if not errorlevel 1 >&2 echo damage in 1.flv\r\n";
-// Signals that the merge began, then takes its time (ping waits a second between its tries) as a
-// joiner of large files would.
-const QByteArray kSlowScript = "@echo run>> runs.log\r\n"
-                               "@copy /b 1.flv merge.flv >nul\r\n"
-                               "@type nul > merging\r\n"
-                               "@ping -n 4 127.0.0.1 >nul\r\n"
-                               "@type 2.flv >> merge.flv\r\n"
-                               "@if not errorlevel 1 type nul > temp.flv\r\n";
 // The interpreter cannot read part of a file: the test leaves the input's quarters beside the
 // script, and the running result grows by one of them each time the window has shown the last.
 // (Written out step by step: wine's interpreter loses a redirection inside a bracketed loop.)
@@ -101,10 +91,6 @@ QByteArray Saying(const QByteArray& lines) {
     return script;
 }
 #else
-// Joins by plain concatenation, as far as the run can tell a real join, and counts its runs.
-const QByteArray kConcatenatingScript = "echo run >> runs.log\n"
-                                        "cat 1.flv 2.flv > merge.flv || exit 1\n"
-                                        ": > temp.flv\n";
 const QByteArray kFailingScript = "echo 'bad input: not an FLV file' >&2\nexit 3\n";
 const QByteArray kFailsQuietly = "exit 1\n";
 const QByteArray kFailsOnC = "grep -q C 2.flv && exit 4\n";
@@ -118,13 +104,6 @@ const QByteArray kWarns =
 // The same, as a script that does not speak for programs says it.
 const QByteArray kWarnsInPlainWords = "echo 'tail of 2.flv dropped' >&2\n"
                                       "grep -q A 1.flv && echo 'damage in 1.flv' >&2\n";
-// Signals that the merge began, then takes its time as a joiner of large files would, ending
-// when asked to, as the joiner does.
-const QByteArray kSlowScript = "echo run >> runs.log\n"
-                               "cat 1.flv > merge.flv\n"
-                               ": > merging\n"
-                               "env --default-signal=TERM sleep 3 || exit 1\n"
-                               "cat 2.flv >> merge.flv && : > temp.flv\n";
 // The running result grows by an eighth of an input of 800 bytes each time the window has shown
 // the last eighth.
 QByteArray GrowingScript() {
