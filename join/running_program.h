@@ -34,8 +34,6 @@ public:
     // Ends the program before its time; `ended` follows. Only the first request counts: asking
     // again would cut the program's cleaning up short.
     void stop();
-    bool stopped() const { return stopped_; }
-    bool running() const { return !ended_; }
 
     // Once it has ended: its exit status, -1 when it did not end by itself (killed, crashed).
     int exitStatus() const;

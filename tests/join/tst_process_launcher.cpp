@@ -92,7 +92,6 @@ private:
     struct Ran {
         int status = 0;
         QStringList lines; // of its error output
-        bool stopped = false;
     };
 
     // Starts `file` and waits for its end while the event loop turns; `started` is called once
@@ -118,7 +117,6 @@ private:
         if (!QTest::qWaitFor([&] { return ended; }, 60000))
             qWarning() << "did not end";
         ran.status = program.exitStatus();
-        ran.stopped = program.stopped();
         return ran;
     }
 
@@ -181,8 +179,7 @@ private slots:
         });
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(run(file, {}, [&](RunningProgram& program) { QVERIFY(program.running()); }).status,
-                 0);
+        QCOMPARE(run(file).status, 0);
         QVERIFY(handled);
         QVERIFY(clock.elapsed() >= 300);
     }
@@ -224,7 +221,6 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         const Ran ran = runStoppedOnceStarted(file);
-        QVERIFY(ran.stopped);
         QCOMPARE(ran.status, 1);
         QCOMPARE(ran.lines, QStringList{QStringLiteral("joiner ended: 5")});
         QVERIFY(QFile::exists(folder_.filePath(QStringLiteral("cleaned.txt"))));
@@ -244,7 +240,6 @@ private slots:
         const Ran ran = run(file, {}, [&](RunningProgram& program) {
             QTimer::singleShot(200, &program, [&program] { program.stop(); });
         });
-        QVERIFY(ran.stopped);
         QCOMPARE(ran.status, -1);
         QVERIFY(clock.elapsed() < 15000);
         verifyChildGone();
@@ -265,7 +260,6 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         const Ran ran = run(file);
-        QVERIFY(!ran.stopped);
         QCOMPARE(ran.status, 0);
         QVERIFY(clock.elapsed() < 15000);
 #if defined(Q_OS_WIN)
@@ -289,7 +283,6 @@ private slots:
                    "echo started> started.txt\r\n"
                    "cmd /d /c \"ping -n 4 127.0.0.1 > nul & echo late> late.txt\"\r\n");
         const Ran ran = runStoppedOnceStarted(file);
-        QVERIFY(ran.stopped);
         QTest::qWait(5000); // past the inner interpreter's own end
         QVERIFY(!QFile::exists(folder_.filePath(QStringLiteral("late.txt"))));
     }
