@@ -585,6 +585,10 @@ private slots:
         const int duration = answer.value(QLatin1String("durationMs")).toInt();
         QVERIFY2(qAbs(duration - 1100 * static_cast<int>(lists[first].size())) < 200,
                  qPrintable(QString::number(duration)));
+
+        // Once the first has ended, the other joins.
+        Join(*windows[1 - first].form);
+        QCOMPARE(windows[1 - first].platform.messageTexts().back(), QStringLiteral("Done."));
     }
 
     void readOnlyApplicationFolderJoinsInTheUsersOwnFolder() {

@@ -5,6 +5,7 @@
 // working folder's lock as a run does and holds it until it is ended.
 #include "join/join_job.h"
 #include "shell/error_trap.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/merge_scripts.h"
 #include "tests/support/scripted_platform.h"
 
@@ -22,6 +23,8 @@
 #include <optional>
 
 using namespace tl;
+using test::ReadFile;
+using test::WriteFile;
 
 namespace {
 
@@ -35,17 +38,6 @@ int HoldLock(const QString& folder) {
     std::fflush(stdout);
     QThread::sleep(600);
     return 0;
-}
-
-void WriteFile(const QString& path, const QByteArray& content) {
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    file.write(content);
-}
-
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 #if defined(Q_OS_WIN)

@@ -7,6 +7,7 @@
 #include "os/shell_execute.h"
 #include "shell/application_title.h"
 #include "shell/settings.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/merge_scripts.h"
 #include "tests/support/scripted_platform.h"
 #include "tests/support/settings_store.h"
@@ -17,7 +18,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -32,7 +32,9 @@
 using namespace tl;
 using test::kConcatenatingScript;
 using test::kSlowScript;
+using test::ReadFile;
 using test::ScriptedPlatform;
+using test::WriteFile;
 
 namespace {
 
@@ -122,19 +124,6 @@ QByteArray Saying(const QByteArray& lines) {
 
 const QString kDone = QStringLiteral("Done.");
 const QString kReplace = QStringLiteral("joined.flv already exists in this folder. Replace it?");
-const QString kInUse = QStringLiteral(
-    "Another join is using the working files. Please try again when it has finished.");
-
-void writeFile(const QString& path, const QByteArray& content) {
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    file.write(content);
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 // What the window shows while a run goes on, seen at every turn of the event loop.
 struct Shown {
@@ -237,7 +226,7 @@ private:
 
     QString input(const QString& name, const QByteArray& content) const {
         const QString path = QDir::toNativeSeparators(inputs_->filePath(name));
-        writeFile(path, content);
+        WriteFile(path, content);
         return path;
     }
 
@@ -258,7 +247,7 @@ private:
     QStringList appEntries() const { return QDir(app_->path()).entryList(QDir::Files, QDir::Name); }
 
     int scriptRuns() const {
-        return static_cast<int>(readFile(appFile(QStringLiteral("runs.log"))).count('\n'));
+        return static_cast<int>(ReadFile(appFile(QStringLiteral("runs.log"))).count('\n'));
     }
 
     // Puts this test program into the application folder as its joiner, answering from
@@ -302,7 +291,7 @@ private slots:
         inputs_.emplace();
         output_.emplace();
         QVERIFY(app_->isValid() && inputs_->isValid() && output_->isValid());
-        writeFile(script(), kConcatenatingScript);
+        WriteFile(script(), kConcatenatingScript);
         platform_ = std::make_unique<ScriptedPlatform>();
         form_ = std::make_unique<Form1>(*platform_, QDir::toNativeSeparators(app_->path()));
         SetApplicationTitle();
@@ -328,7 +317,7 @@ private slots:
         QCOMPARE(platform_->messageTexts(), QStringList{kDone});
         QCOMPARE(platform_->messages.front().caption, ApplicationTitle());
         QCOMPARE(platform_->messages.front().style, MessageStyle::Ok);
-        QCOMPARE(readFile(joined()), QByteArray("P1Q22R333"));
+        QCOMPARE(ReadFile(joined()), QByteArray("P1Q22R333"));
         QCOMPARE(scriptRuns(), 2);
         // The result moved into the output folder: no full-size copy stays behind, only the
         // script's sign.
@@ -354,7 +343,7 @@ private slots:
         platform_->messageAnswers = {MessageAnswer::Yes};
         join();
         QCOMPARE(platform_->messageTexts(), (QStringList{kDone, kReplace, kDone}));
-        QCOMPARE(readFile(joined()), QByteArray("R333P1"));
+        QCOMPARE(ReadFile(joined()), QByteArray("R333P1"));
         QCOMPARE(scriptRuns(), 3);
     }
 
@@ -373,7 +362,7 @@ private slots:
         QFETCH(bool, yes);
         list({input(QStringLiteral("a.flv"), "A"), input(QStringLiteral("b.flv"), "B")});
         if (!before.isEmpty())
-            writeFile(joined(), before.toUtf8());
+            WriteFile(joined(), before.toUtf8());
         const QStringList appBefore = appEntries();
         platform_->messageAnswers = {yes ? MessageAnswer::Yes : MessageAnswer::No};
         std::optional<Shown> behind;
@@ -385,7 +374,7 @@ private slots:
 
         if (before.isEmpty()) {
             QCOMPARE(platform_->messageTexts(), QStringList{kDone});
-            QCOMPARE(readFile(joined()), QByteArray("AB"));
+            QCOMPARE(ReadFile(joined()), QByteArray("AB"));
             return;
         }
         QCOMPARE(platform_->messages.front().text, kReplace);
@@ -393,12 +382,12 @@ private slots:
         QCOMPARE(platform_->messages.front().caption, ApplicationTitle());
         if (yes) {
             QCOMPARE(platform_->messageTexts(), (QStringList{kReplace, kDone}));
-            QCOMPARE(readFile(joined()), QByteArray("AB"));
+            QCOMPARE(ReadFile(joined()), QByteArray("AB"));
             return;
         }
         // Nothing was copied, joined or shown as under way.
         QCOMPARE(platform_->messageTexts(), QStringList{kReplace});
-        QCOMPARE(readFile(joined()), before.toUtf8());
+        QCOMPARE(ReadFile(joined()), before.toUtf8());
         QCOMPARE(QDir(output_->path()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("joined.flv")});
         QCOMPARE(appEntries(), appBefore);
@@ -408,7 +397,7 @@ private slots:
 
     // The run's checks come first: a list refused for another reason asks nothing.
     void aRefusedRunAsksNothing() {
-        writeFile(joined(), "earlier");
+        WriteFile(joined(), "earlier");
         list({input(QStringLiteral("a.flv"), "A")});
         join();
         QCOMPARE(platform_->messageTexts(),
@@ -486,21 +475,21 @@ private slots:
         const auto withRows = [&](QString text) {
             return text.replace("%1", rows[0]).replace("%2", rows[1]);
         };
-        writeFile(answer.filePath(QStringLiteral("out")),
+        WriteFile(answer.filePath(QStringLiteral("out")),
                   withRows(QString::fromUtf8(out)).toUtf8());
-        writeFile(answer.filePath(QStringLiteral("status")), QByteArray::number(status));
+        WriteFile(answer.filePath(QStringLiteral("status")), QByteArray::number(status));
         if (crashes)
-            writeFile(answer.filePath(QStringLiteral("crash")), {});
+            WriteFile(answer.filePath(QStringLiteral("crash")), {});
         refusal = withRows(refusal);
         join();
 
         // It was asked in its own words, for its lines.
         const QStringList heard =
-            QString::fromUtf8(readFile(answer.filePath(QStringLiteral("heard")))).split('\n');
+            QString::fromUtf8(ReadFile(answer.filePath(QStringLiteral("heard")))).split('\n');
         QCOMPARE(heard, (QStringList{"--check", "--json"} + rows + QStringList{"1", ""}));
         if (refusal.isEmpty()) {
             QCOMPARE(platform_->messageTexts(), QStringList{kDone});
-            QCOMPARE(readFile(joined()), QByteArray("P1Q22R333"));
+            QCOMPARE(ReadFile(joined()), QByteArray("P1Q22R333"));
         } else {
             QCOMPARE(platform_->messageTexts(), QStringList{refusal});
             QCOMPARE(scriptRuns(), 0);
@@ -523,9 +512,9 @@ private slots:
         fakeJoiner(answer);
         const QByteArray file =
             R"({"path":"p","video":"A","audio":null,"durationMs":1,"text":"v"})";
-        writeFile(answer.filePath(QStringLiteral("out")),
+        WriteFile(answer.filePath(QStringLiteral("out")),
                   "{\"version\":1,\"inputs\":[" + file + "," + file + "],\"refusal\":null}");
-        writeFile(answer.filePath(QStringLiteral("err")),
+        WriteFile(answer.filePath(QStringLiteral("err")),
                   "@tessellink-join/1 {\"event\":\"progress\",\"done\":0,\"total\":2000}\n"
                   "pause\n"
                   "@tessellink-join/1 {\"event\":\"progress\",\"done\":1000,\"total\":2000}\n"
@@ -548,7 +537,7 @@ private slots:
         list({p, p});
         join();
         QCOMPARE(platform_->messageTexts(), QStringList{kDone});
-        QCOMPARE(readFile(joined()), QByteArray("P1P1"));
+        QCOMPARE(ReadFile(joined()), QByteArray("P1P1"));
     }
 
     // While a run goes on, "Start Joining" does nothing, nor do the list commands once the
@@ -576,7 +565,7 @@ private slots:
         QCOMPARE(pressed, 1);
         QCOMPARE(platform_->messageTexts(), QStringList{kDone});
         QCOMPARE(scriptRuns(), 2);
-        QCOMPARE(readFile(joined()), QByteArray("ABC"));
+        QCOMPARE(ReadFile(joined()), QByteArray("ABC"));
         for (int row = 1; row <= 3; ++row)
             QCOMPARE(form_->ListView1->items().text(row), rows[row - 1]);
     }
@@ -591,7 +580,7 @@ private slots:
         });
         join();
         QCOMPARE(platform_->messageTexts(), QStringList{kDone});
-        QCOMPARE(readFile(joined()), QByteArray("AB"));
+        QCOMPARE(ReadFile(joined()), QByteArray("AB"));
         // The progress counts the two rows of the run: one byte copied of three to move.
         verifyProgress(watcher.states, {{0, QStringLiteral("Processing: a.flv"), false},
                                         {67, QStringLiteral("Processing: b.flv"), true}});
@@ -628,12 +617,12 @@ private slots:
         QFETCH(QString, folder);
         list({input(QStringLiteral("a.flv"), "A"), input(QStringLiteral("b.flv"), "B")});
         form_->Text1->setText(folder.isEmpty() ? folder : inputs_->filePath(folder));
-        writeFile(appFile(QStringLiteral("temp.flv")), "earlier");
+        WriteFile(appFile(QStringLiteral("temp.flv")), "earlier");
         join();
         QCOMPARE(
             platform_->messageTexts(),
             QStringList{QStringLiteral("Folder does not exist. Please select another folder.")});
-        QCOMPARE(readFile(appFile(QStringLiteral("temp.flv"))), QByteArray("earlier"));
+        QCOMPARE(ReadFile(appFile(QStringLiteral("temp.flv"))), QByteArray("earlier"));
         QCOMPARE(scriptRuns(), 0);
         verifyIdle();
     }
@@ -669,24 +658,24 @@ private slots:
                                   input(QStringLiteral("b.flv"), "B"),
                                   input(QStringLiteral("c.flv"), "C")};
         list(rows);
-        writeFile(joined(), "old");
+        WriteFile(joined(), "old");
         std::function<void()> repair;
         if (fault == u"first input missing" || fault == u"later input missing") {
             const QString& gone = fault.startsWith(u"first") ? rows[0] : rows[1];
             QVERIFY(QFile::rename(gone, gone + QLatin1String(".away")));
             // Working files left by an abandoned run must not stand in for the missing copy.
-            writeFile(appFile(QStringLiteral("1.flv")), "stale");
-            writeFile(appFile(QStringLiteral("2.flv")), "stale");
+            WriteFile(appFile(QStringLiteral("1.flv")), "stale");
+            WriteFile(appFile(QStringLiteral("2.flv")), "stale");
             repair = [gone] { QFile::rename(gone + QLatin1String(".away"), gone); };
         } else if (fault == u"script fails") {
-            writeFile(script(), kFailingScript);
-            repair = [this] { writeFile(script(), kConcatenatingScript); };
+            WriteFile(script(), kFailingScript);
+            repair = [this] { WriteFile(script(), kConcatenatingScript); };
         } else if (fault == u"script fails in the last pass") {
-            writeFile(script(), kFailsOnC + kConcatenatingScript);
-            repair = [this] { writeFile(script(), kConcatenatingScript); };
+            WriteFile(script(), kFailsOnC + kConcatenatingScript);
+            repair = [this] { WriteFile(script(), kConcatenatingScript); };
         } else if (fault == u"script missing") {
             QVERIFY(QFile::remove(script()));
-            repair = [this] { writeFile(script(), kConcatenatingScript); };
+            repair = [this] { WriteFile(script(), kConcatenatingScript); };
         } else {
             QVERIFY(QFile::remove(joined()));
             QVERIFY(QDir(output_->path()).mkdir(QStringLiteral("joined.flv")));
@@ -719,7 +708,7 @@ private slots:
                          QLatin1String("\" ended with exit status 3:\nbad input: not an FLV file"));
         }
         if (fault != u"output blocked")
-            QCOMPARE(readFile(joined()), QByteArray("old"));
+            QCOMPARE(ReadFile(joined()), QByteArray("old"));
         // The working copies went with the run; only the script's own files stay.
         for (const char* name : {"1.flv", "2.flv", "merge.flv"})
             QVERIFY2(!QFile::exists(appFile(QLatin1String(name))), name);
@@ -729,7 +718,7 @@ private slots:
         platform_->messageAnswers = {MessageAnswer::Yes};
         join();
         QCOMPARE(platform_->messageTexts().back(), kDone);
-        QCOMPARE(readFile(joined()), QByteArray("ABC"));
+        QCOMPARE(ReadFile(joined()), QByteArray("ABC"));
     }
 
     // The joiner's reason is what the message gives, however much was said before it: from its
@@ -763,7 +752,7 @@ private slots:
     void theReasonIsTheOneGivenLast() {
         QFETCH(QByteArray, said);
         QFETCH(QString, reason);
-        writeFile(script(), Saying(said) + kFailsQuietly);
+        WriteFile(script(), Saying(said) + kFailsQuietly);
         const QStringList rows = {input(QStringLiteral("a.flv"), "A"),
                                   input(QStringLiteral("b.flv"), "B")};
         list(rows);
@@ -786,7 +775,7 @@ private slots:
     }
     void outputThatIsAListedFileIsRefused() {
         QFETCH(QString, listedAs);
-        writeFile(joined(), "precious");
+        WriteFile(joined(), "precious");
         if (listedAs == u"link.flv")
             QVERIFY(QFile::link(joined(), output_->filePath(listedAs)));
         if (listedAs == u"hard.flv") {
@@ -799,7 +788,7 @@ private slots:
         const QString listed =
             QDir::toNativeSeparators(output_->path() + QLatin1Char('/') + listedAs);
         list({listed, input(QStringLiteral("second.flv"), "S")});
-        writeFile(appFile(QStringLiteral("temp.flv")), "earlier");
+        WriteFile(appFile(QStringLiteral("temp.flv")), "earlier");
         const QStringList before = appEntries();
 
         join();
@@ -807,9 +796,9 @@ private slots:
                  QStringList{QLatin1String("The joined file would replace \"") + listed +
                              QLatin1String("\", which is one of the files to join. Please select "
                                            "another folder.")});
-        QCOMPARE(readFile(joined()), QByteArray("precious"));
+        QCOMPARE(ReadFile(joined()), QByteArray("precious"));
         QCOMPARE(appEntries(), before);
-        QCOMPARE(readFile(appFile(QStringLiteral("temp.flv"))), QByteArray("earlier"));
+        QCOMPARE(ReadFile(appFile(QStringLiteral("temp.flv"))), QByteArray("earlier"));
         QCOMPARE(scriptRuns(), 0);
         verifyIdle();
 
@@ -818,7 +807,7 @@ private slots:
         form_->Text1->setText(QDir::toNativeSeparators(elsewhere.path()));
         join();
         QCOMPARE(platform_->messageTexts().back(), kDone);
-        QCOMPARE(readFile(elsewhere.filePath(QStringLiteral("joined.flv"))),
+        QCOMPARE(ReadFile(elsewhere.filePath(QStringLiteral("joined.flv"))),
                  QByteArray("preciousS"));
     }
 
@@ -826,7 +815,7 @@ private slots:
     // concerns, behind "Done."; a script that does not speak for programs is kept in its own
     // words under the row of its pass.
     void warningsOfEveryPassAreInTheDetailsOfDone() {
-        writeFile(script(), kWarns + kConcatenatingScript);
+        WriteFile(script(), kWarns + kConcatenatingScript);
         const QStringList rows = {input(QStringLiteral("a.flv"), "A"),
                                   input(QStringLiteral("b.flv"), "B"),
                                   input(QStringLiteral("c.flv"), "C")};
@@ -841,14 +830,14 @@ private slots:
                  rows[0] + ":\n\"a.flv\"" + damage + "\n\n" + rows[1] + ":\n\"b.flv\"" + tail +
                      "\n\n" + rows[2] + ":\n\"c.flv\"" + tail + "\nThe files before it" + damage);
 
-        writeFile(script(), kWarnsInPlainWords + kConcatenatingScript);
+        WriteFile(script(), kWarnsInPlainWords + kConcatenatingScript);
         platform_->messageAnswers = {MessageAnswer::Yes};
         join();
         QCOMPARE(platform_->messages.back().details,
                  rows[1] + ":\ntail of 2.flv dropped\ndamage in 1.flv\n\n" + rows[2] +
                      ":\ntail of 2.flv dropped\ndamage in 1.flv");
         // A quiet script leaves a plain "Done.".
-        writeFile(script(), kConcatenatingScript);
+        WriteFile(script(), kConcatenatingScript);
         platform_->messageAnswers = {MessageAnswer::Yes};
         join();
         QCOMPARE(platform_->messages.back().details, QString());
@@ -861,7 +850,7 @@ private slots:
             many += "@tessellink-join/1 {\"event\":\"warning\",\"problem\":{\"code\":"
                     "\"damaged-bytes\",\"input\":1,\"count\":5,\"offset\":" +
                     QByteArray::number(1000 + i) + ",\"text\":\"t\"}}\n";
-        writeFile(script(), Saying(many) + kConcatenatingScript);
+        WriteFile(script(), Saying(many) + kConcatenatingScript);
         list({input(QStringLiteral("a.flv"), "A"), input(QStringLiteral("b.flv"), "B")});
         join();
         QCOMPARE(platform_->messageTexts(), QStringList{kDone});
@@ -886,9 +875,9 @@ private slots:
     void stoppingARun() {
         QFETCH(QString, how);
         QFETCH(bool, yes);
-        writeFile(script(), kSlowScript);
+        WriteFile(script(), kSlowScript);
         list({input(QStringLiteral("a.flv"), "A"), input(QStringLiteral("b.flv"), "B")});
-        writeFile(joined(), "old");
+        WriteFile(joined(), "old");
         form_->show();
         form_->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form_.get()));
@@ -918,14 +907,14 @@ private slots:
         verifyIdle();
         if (!yes) {
             QCOMPARE(platform_->messageTexts().back(), kDone);
-            QCOMPARE(readFile(joined()), QByteArray("AB"));
+            QCOMPARE(ReadFile(joined()), QByteArray("AB"));
             QCOMPARE(platform_->endProcessCalls, 0);
             return;
         }
         QCOMPARE(platform_->messageTexts().back(), QStringLiteral("Joining was stopped."));
         QCOMPARE(platform_->messages.size(), std::size_t{3});
         QVERIFY2(clock.elapsed() < 2500, "the script was not stopped");
-        QCOMPARE(readFile(joined()), QByteArray("old"));
+        QCOMPARE(ReadFile(joined()), QByteArray("old"));
         QCOMPARE(QDir(output_->path()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("joined.flv")});
         // The script never got to its end.
@@ -967,7 +956,7 @@ private slots:
                                                          QStringLiteral("Joining was stopped.")}));
         verifyIdle();
         QCOMPARE(appEntries(), QStringList{QFileInfo(script()).fileName()});
-        QCOMPARE(readFile(first), big);
+        QCOMPARE(ReadFile(first), big);
         QVERIFY(!QFile::exists(joined()));
     }
 
@@ -984,79 +973,25 @@ private slots:
     // moves with it under the same caption, never back. The script grows it a step at a time,
     // each once the window has shown the step before.
     void barMovesDuringAMerge() {
-        writeFile(script(), GrowingScript());
+        WriteFile(script(), GrowingScript());
 #if defined(Q_OS_WIN)
-        writeFile(appFile(QStringLiteral("quarter")), QByteArray(200, 'b'));
+        WriteFile(appFile(QStringLiteral("quarter")), QByteArray(200, 'b'));
 #endif
         list({input(QStringLiteral("a.flv"), QByteArray(800, 'a')),
               input(QStringLiteral("b.flv"), QByteArray(800, 'b'))});
         int during = 0;
         RunWatcher watcher(*form_, [&](const Shown& shown) {
             if (shown.caption == u"Processing: b.flv" && shown.value > 67)
-                writeFile(appFile(QStringLiteral("seen%1").arg(++during)), {});
+                WriteFile(appFile(QStringLiteral("seen%1").arg(++during)), {});
         });
         join();
         QCOMPARE(platform_->messageTexts(), QStringList{kDone});
-        QCOMPARE(readFile(joined()), QByteArray(800, 'a') + QByteArray(800, 'b'));
+        QCOMPARE(ReadFile(joined()), QByteArray(800, 'a') + QByteArray(800, 'b'));
         // 800 bytes copied, 800 copied again, then 800 merged: the merge is the last third, and
         // the bar showed each of its steps.
         QCOMPARE(during, kGrowingSteps);
         verifyProgress(watcher.states, {{67, QStringLiteral("Processing: b.flv"), true},
                                         {100, QStringLiteral("Processing: b.flv"), true}});
-    }
-
-    // Two windows whose runs share one working folder, started together in either order: the
-    // second is refused at once, before it changes anything, and the first joins its own files.
-    void aSecondWindowIsRefusedWhileTheWorkingFilesAreInUse_data() {
-        QTest::addColumn<bool>("otherFirst");
-        QTest::newRow("this window first") << false;
-        QTest::newRow("the other window first") << true;
-    }
-    void aSecondWindowIsRefusedWhileTheWorkingFilesAreInUse() {
-        QFETCH(bool, otherFirst);
-        writeFile(script(), kSlowScript);
-        QTemporaryDir otherOutput;
-        ScriptedPlatform otherPlatform;
-        Form1 other(otherPlatform, QDir::toNativeSeparators(app_->path()));
-        other.Text1->setText(QDir::toNativeSeparators(otherOutput.path()));
-        list({input(QStringLiteral("a.flv"), "A"), input(QStringLiteral("b.flv"), "B")});
-        other.ListView1->items().add(
-            {input(QStringLiteral("x.flv"), "X"), input(QStringLiteral("y.flv"), "Y")});
-        Form1& first = otherFirst ? other : *form_;
-        Form1& second = otherFirst ? *form_ : other;
-        ScriptedPlatform& firstPlatform = otherFirst ? otherPlatform : *platform_;
-        ScriptedPlatform& secondPlatform = otherFirst ? *platform_ : otherPlatform;
-        const QString firstJoined =
-            otherFirst ? otherOutput.filePath(QStringLiteral("joined.flv")) : joined();
-        const QString secondOutput = otherFirst ? output_->path() : otherOutput.path();
-
-        first.PushButton2->click();
-        second.PushButton2->click();
-        QCOMPARE(secondPlatform.messageTexts(), QStringList{kInUse});
-        QVERIFY(!second.JoinRunning());
-        QVERIFY(QTest::qWaitFor([&] { return !first.JoinRunning(); }, 60000));
-        QCOMPARE(firstPlatform.messageTexts(), QStringList{kDone});
-        QCOMPARE(readFile(firstJoined), otherFirst ? QByteArray("XY") : QByteArray("AB"));
-        QCOMPARE(QDir(secondOutput).entryList(QDir::Files | QDir::Hidden), QStringList());
-        QCOMPARE(scriptRuns(), 1);
-
-        // Once the first has ended, the second joins.
-        join(second);
-        QCOMPARE(secondPlatform.messageTexts().back(), kDone);
-    }
-
-    // A window that was killed during a run leaves its lock behind; it does not keep the next
-    // run out.
-    void aLockLeftByAKilledWindowIsNoLock() {
-        // A lock file as a program leaves it, one that has ended: this test's own name, but
-        // another number.
-        writeFile(appFile(QStringLiteral("tessellink.lock")),
-                  "999999\n" + QCoreApplication::applicationName().toUtf8() + "\n" +
-                      QSysInfo::machineHostName().toUtf8() + "\n");
-        list({input(QStringLiteral("a.flv"), "A"), input(QStringLiteral("b.flv"), "B")});
-        join();
-        QCOMPARE(platform_->messageTexts(), QStringList{kDone});
-        QVERIFY(!QFile::exists(appFile(QStringLiteral("tessellink.lock"))));
     }
 
     void dotsShowsTheChosenFolderWithOneSeparator() {
