@@ -2,6 +2,7 @@
 
 #include "fsutil/exists.h"
 #include "fsutil/path.h"
+#include "join/list_check.h"
 #include "platform/runtime_error.h"
 #include "platform/shell_execute.h"
 
@@ -28,7 +29,8 @@ WorkingFiles::WorkingFiles(const QString& applicationFolder, const QString& work
       second(folder + QLatin1String("2.flv")), merged(folder + QLatin1String("merge.flv")),
       marker(folder + QLatin1String("temp.flv")),
       script(applicationFolder + kPathSeparator + QLatin1String("Merge") +
-             QLatin1String(kScriptSuffix)) {}
+             QLatin1String(kScriptSuffix)),
+      joiner(JoinerPath(applicationFolder)) {}
 
 QString WorkingFolder(const QString& applicationFolder) {
     if (CanCreateFilesIn(applicationFolder))
