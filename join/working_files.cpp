@@ -15,6 +15,9 @@ namespace tl {
 
 namespace {
 
+// The file that an installation puts into its application folder (packaging/installed).
+constexpr auto kInstallationMark = "installed";
+
 // Permission bits do not tell: root may write anywhere, and Windows decides by access lists.
 // Only a file that really comes into existence does.
 bool CanCreateFilesIn(const QString& folder) {
@@ -33,7 +36,9 @@ WorkingFiles::WorkingFiles(const QString& applicationFolder, const QString& work
       joiner(JoinerPath(applicationFolder)) {}
 
 QString WorkingFolder(const QString& applicationFolder) {
-    if (CanCreateFilesIn(applicationFolder))
+    const bool installed =
+        FileExists(applicationFolder + kPathSeparator + QLatin1String(kInstallationMark));
+    if (!installed && CanCreateFilesIn(applicationFolder))
         return applicationFolder;
     // The generic location plus a fixed name gives the same folder whatever the program file
     // is called: ~/.local/share/Tessellink, or on Windows the user's local application data.

@@ -29,10 +29,13 @@ struct WorkingFiles {
 };
 
 // Where a join run keeps its working files, without a trailing separator: the application
-// folder when the user may write there, as in a portable copy; otherwise, as in an
-// installation under /usr or Program Files, the user's own data folder for the program,
-// created here when missing. When that cannot be created either, its path is still the
-// answer: the run's first copy then fails with a message that names it.
+// folder when the user may write there, as in a portable copy; otherwise the user's own data
+// folder for the program, created here when missing. An installation (under /usr, in Program
+// Files or in the user's programs folder) marks its application folder with the file
+// `installed` and is never written into, also not where its user may: root, an administrator,
+// the owner of a per-user installation. Its uninstaller then removes everything it installed
+// and finds nothing else. When the user's folder cannot be created either, its path is still
+// the answer: the run's first copy then fails with a message that names it.
 QString WorkingFolder(const QString& applicationFolder);
 
 // Gives the file `from` the name `to`. Throws RuntimeError 53 "File not found" when `from` is
