@@ -9,7 +9,6 @@
 #include <CLI/CLI.hpp>
 #include <csignal>
 #include <filesystem>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -78,9 +77,8 @@ int checkInputs(const std::vector<std::string>& inputs, bool force,
     const std::vector<std::filesystem::path> paths = pathsOf(inputs);
     const tl::flv::CheckResult result = tl::flv::checkJoin(paths, force, warn);
     for (std::size_t i = 0; i < result.inputs.size(); ++i)
-        std::cout << tl::flv::quoted(paths[i]) << ": " << tl::flv::describe(result.inputs[i])
-                  << '\n';
-    std::cout.flush();
+        tl::tools::WriteOutput(tl::flv::quoted(paths[i]) + ": " +
+                               tl::flv::describe(result.inputs[i]) + '\n');
     if (!result.refused)
         return 0;
     report("input " + std::to_string(*result.refused + 1) + " cannot be joined: " + result.reason);
