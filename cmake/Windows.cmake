@@ -26,9 +26,9 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${TESSELLINK_WINE})
 
 # What the application folder needs beside the programs: the compiler's runtime, Qt's
 # libraries and the plugins that draw the window, its style and the icons. Nothing else goes
-# there, so the folder is what a user unpacks.
-# The compiler's runtime comes with the symbols a debugger wants, which only make it large
-# (libstdc++ is 23 MB with them, 2 MB without): it is stripped on the way.
+# there, so the folder is what a user unpacks. The compiler's runtime comes with the symbols a
+# debugger wants, which only make it large (libstdc++ is 23 MB with them, 2 MB without): it is
+# stripped on the way.
 foreach(runtime libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
     execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${runtime}
                     OUTPUT_VARIABLE found OUTPUT_STRIP_TRAILING_WHITESPACE)
