@@ -69,7 +69,8 @@ endfunction()
 # nothing reads them.
 function(tessellink_install_program target)
     install(TARGETS ${target} RUNTIME DESTINATION ${TESSELLINK_INSTALL_APPDIR})
-    set(installed "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${TESSELLINK_INSTALL_APPDIR}/$<TARGET_FILE_NAME:${target}>")
+    set(folder "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${TESSELLINK_INSTALL_APPDIR}")
+    set(installed "${folder}/$<TARGET_FILE_NAME:${target}>")
     install(CODE "if(CMAKE_INSTALL_DO_STRIP)
     execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
                             \"${installed}\" COMMAND_ERROR_IS_FATAL ANY)

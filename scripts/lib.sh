@@ -56,7 +56,10 @@ configure() {
 # comes after their -O2, and wins.
 #   mapfile -t flags < <(debian_flags); configure build Release "${flags[@]}"
 debian_flags() {
-    flag() { DEB_BUILD_MAINT_OPTIONS=hardening=+all DEB_CXXFLAGS_MAINT_STRIP=-g dpkg-buildflags --get "$1"; }
+    flag() {
+        DEB_BUILD_MAINT_OPTIONS=hardening=+all DEB_CXXFLAGS_MAINT_STRIP=-g \
+            dpkg-buildflags --get "$1"
+    }
     printf '%s\n' "-DCMAKE_CXX_FLAGS=$(flag CPPFLAGS) $(flag CXXFLAGS)" \
         "-DCMAKE_EXE_LINKER_FLAGS=$(flag LDFLAGS)"
 }

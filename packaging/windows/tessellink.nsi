@@ -1,6 +1,7 @@
 ; The Windows installer, Tessellink-<version>-setup.exe. scripts/windows builds it with makensis:
 ;
-;   makensis -DVERSION=1.0.0 -DFILES=files.nsh -DOUTFILE=setup.exe -DSOURCE=repository tessellink.nsi
+;   makensis -DVERSION=1.0.0 -DFILES=files.nsh -DOUTFILE=setup.exe -DSOURCE=REPOSITORY \
+;            tessellink.nsi
 ;
 ; FILES defines the macros InstallFiles and UninstallFiles, which put every file of the
 ; installation in place and take every one of them away again.
@@ -30,6 +31,10 @@ ManifestLongPathAware true
 !define PROGRAM "tessellink.exe"
 !define PROG_ID "Tessellink.flv"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Tessellink"
+!define SETUP_NEEDS_ADMINISTRATOR \
+    "To install ${PRODUCT} for all users, run its setup as administrator."
+!define UNINSTALL_NEEDS_ADMINISTRATOR \
+    "${PRODUCT} was installed for all users: run its uninstaller as administrator."
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
@@ -40,7 +45,8 @@ VIAddVersionKey /LANG=1033 "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=1033 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=1033 "FileDescription" "${PRODUCT} ${VERSION} Setup"
 VIAddVersionKey /LANG=1033 "CompanyName" "${PUBLISHER}"
-VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (C) 2026 Tessellink developers. GNU GPL version 3 or later."
+VIAddVersionKey /LANG=1033 "LegalCopyright" \
+    "Copyright (C) 2026 Tessellink developers. GNU GPL version 3 or later."
 
 !define MUI_ICON "${SOURCE}/app/windows/tessellink.ico"
 !define MUI_UNICON "${SOURCE}/app/windows/tessellink.ico"
@@ -143,7 +149,7 @@ Function .onInit
         ${ElseIf} $R0 == 1
             !insertmacro UseUsers all
         ${Else}
-            MessageBox MB_ICONSTOP "To install ${PRODUCT} for all users, run its setup as administrator." /SD IDOK
+            MessageBox MB_ICONSTOP "${SETUP_NEEDS_ADMINISTRATOR}" /SD IDOK
             Abort
         ${EndIf}
     ${EndIf}
@@ -180,7 +186,7 @@ Function un.onInit
     ${EndIf}
     !insertmacro IsElevated
     ${If} $R0 == 0
-        MessageBox MB_ICONSTOP "${PRODUCT} was installed for all users: run its uninstaller as administrator." /SD IDOK
+        MessageBox MB_ICONSTOP "${UNINSTALL_NEEDS_ADMINISTRATOR}" /SD IDOK
         Abort
     ${EndIf}
     !insertmacro UseUsers all
@@ -197,9 +203,14 @@ Section "Uninstall"
     !insertmacro UninstallFiles
     Delete "$INSTDIR\uninstall.exe"
     RMDir "$INSTDIR"
-    ; The window's own folder for this user, when it holds no more than the merge script's
-    ; small sign of success; the settings in the registry stay.
+    ; The window's own folder for this user, when no join runs there: what a join leaves is the
+    ; merge script's small sign of success. The settings in the registry stay.
     SetShellVarContext current
-    Delete "$LOCALAPPDATA\${PRODUCT}\temp.flv"
-    RMDir "$LOCALAPPDATA\${PRODUCT}"
+    StrCpy $R1 "$LOCALAPPDATA\${PRODUCT}"
+    ${IfNot} ${FileExists} "$R1\1.flv"
+    ${AndIfNot} ${FileExists} "$R1\2.flv"
+    ${AndIfNot} ${FileExists} "$R1\merge.flv"
+        Delete "$R1\temp.flv"
+        RMDir "$R1"
+    ${EndIf}
 SectionEnd

@@ -52,8 +52,8 @@ done
 # " names" as words of their own, and takes " nam" for a misspelt "name").
 accepted='^I: tessellink: spelling-error-in-binary nam name \[usr/lib/tessellink/tessellink-join\]$'
 mkdir -m 777 "$work/lintian"
-report=$("${as_user[@]}" env TMPDIR="$work/lintian" lintian --display-info --fail-on error,warning \
-    "$deb" 2>&1) || fail "lintian: $report"
+report=$("${as_user[@]}" env TMPDIR="$work/lintian" lintian --display-info \
+    --fail-on error,warning "$deb" 2>&1) || fail "lintian: $report"
 unexplained=$(grep -Ev "$accepted" <<<"$report" || true)
 [ -z "$unexplained" ] || fail "lintian: $unexplained"
 
@@ -115,7 +115,8 @@ grep -qx 'MimeType=video/x-flv;' "$share/applications/$id.desktop" || fail "no F
 # Each man page reads without complaint and shows what it is for.
 for page in "tessellink-join.1.gz --check IN" "tessellink.1.gz ~/.local/share/Tessellink/"; do
     read -r name shown <<<"$page"
-    grep -qF -- "$shown" <<<"$(man -l "$man/$name" 2>/dev/null)" || fail "$name does not show $shown"
+    grep -qF -- "$shown" <<<"$(man -l "$man/$name" 2>/dev/null)" ||
+        fail "$name does not show $shown"
     complaints=$(man --warnings -l "$man/$name" 2>&1 >/dev/null)
     [ -z "$complaints" ] || fail "$name: $complaints"
 done
@@ -128,7 +129,15 @@ mkdir -p "$home" "$output"
 chmod 777 "$home" "$output"
 user_env=(env PATH="$root/usr/bin:$PATH" HOME="$home" XDG_CONFIG_HOME="$home/.config"
     XDG_DATA_HOME="$home/.local/share" QT_QPA_PLATFORM=offscreen)
-before=$(find "$app" -printf '%p %s %T@\n' | sort)
+# Every file of the installed application folder with its size and time, to see it unchanged.
+listing() { find "$app" -printf '%p %s %T@\n' | sort; }
+before=$(listing)
+# A join ran in the user's own folder, and only the merge script's small sign stays there.
+only_sign_in() { # FOLDER WHOSE
+    local left
+    left=$(ls -A "$1" 2>/dev/null | tr '\n' ' ')
+    [ "$left" = "temp.flv " ] || fail "$2 working folder holds: ${left:-nothing}"
+}
 
 version=$("${as_user[@]}" "${user_env[@]}" tessellink-join --version | head -n 1)
 [ "$version" = "tessellink-join $(dpkg-deb -f "$deb" Version)" ] ||
@@ -165,12 +174,8 @@ done
 joined=$(duration "$output/joined.flv")
 python3 -c "import sys; sys.exit(abs($joined - $expected) >= 0.2)" ||
     fail "joined.flv lasts $joined s, its inputs $expected s"
-[ "$(find "$app" -printf '%p %s %T@\n' | sort)" = "$before" ] ||
-    fail "the installed application folder changed"
-# The join ran in the user's own folder, and only the script's small sign stays there.
-working=$home/.local/share/Tessellink
-left=$(ls -A "$working" 2>/dev/null | tr '\n' ' ')
-[ "$left" = "temp.flv " ] || fail "the user's working folder holds: ${left:-nothing}"
+[ "$(listing)" = "$before" ] || fail "the installed application folder changed"
+only_sign_in "$home/.local/share/Tessellink" "the user's"
 
 # The same join by whoever runs this test, who may write into the installed folder as root may
 # into /usr/lib: the folder is marked as an installation, so the join runs in their own folder
@@ -179,16 +184,15 @@ owner_data=$work/owner-data
 mkdir "$owner_data"
 rm "$output/joined.flv"
 "${user_env[@]}" XDG_DATA_HOME="$owner_data" "$driver" "$app" "$output" "${samples[@]}" \
-    >"$work/join.log" 2>&1 || fail "the owner's join did not end in \"Done.\": $(cat "$work/join.log")"
+    >"$work/join.log" 2>&1 ||
+    fail "the owner's join did not end in \"Done.\": $(cat "$work/join.log")"
 [ -f "$output/joined.flv" ] || fail "the owner's join wrote no joined.flv"
-[ "$(find "$app" -printf '%p %s %T@\n' | sort)" = "$before" ] ||
-    fail "the owner's join changed the installed application folder"
-left=$(ls -A "$owner_data/Tessellink" 2>/dev/null | tr '\n' ' ')
-[ "$left" = "temp.flv " ] || fail "the owner's working folder holds: ${left:-nothing}"
+[ "$(listing)" = "$before" ] || fail "the owner's join changed the installed application folder"
+only_sign_in "$owner_data/Tessellink" "the owner's"
 
 # A purge leaves nothing of the package behind: no folder it cannot remove.
 dpkg --root="$root" --force-script-chrootless --log=/dev/null --purge tessellink \
     >"$work/dpkg.log" 2>&1 || fail "dpkg --purge: $(cat "$work/dpkg.log")"
 ! grep -q 'not empty' "$work/dpkg.log" || fail "dpkg --purge: $(cat "$work/dpkg.log")"
 [ ! -e "$app" ] || fail "the purge left ${app#"$root"}: $(ls -A "$app")"
-echo "package $(basename "$deb"): lintian-clean, installed, started and joined, purged without a trace"
+echo "package $(basename "$deb"): lintian-clean, installed, started, joined and purged"
