@@ -28,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <optional>
 
 #if defined(Q_OS_WIN)
 #include <windows.h>
@@ -448,10 +449,10 @@ private slots:
         form.ListView1->items().add({built.filePath(QStringLiteral("Samples/testsrc.flv")),
                                      built.filePath(QStringLiteral("Samples/smptebars.flv")),
                                      built.filePath(QStringLiteral("Samples/mandelbrot.flv"))});
-        if (readOnly) {
-            test::WithoutRootRights user;
-            form.PushButton2->click();
-        } else {
+        {
+            std::optional<test::WithoutRootRights> user;
+            if (readOnly)
+                user.emplace();
             form.PushButton2->click();
         }
         QVERIFY(QFile::setPermissions(app.path(), open)); // lets the folder be removed
