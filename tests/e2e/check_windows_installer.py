@@ -27,7 +27,7 @@ from dataclasses import dataclass
 
 import checks
 from check_windows_package import APPLICATION, SAMPLES, SETTINGS_KEY
-from wine_prefix import Prefix, listed, windows_path
+from wine_prefix import Prefix, listed, report, windows_path
 
 INSTALLED = sorted(APPLICATION + ["installed", "uninstall.exe", "x/o.cjs"])
 UNINSTALL_VALUES = ["DisplayName", "DisplayVersion", "Publisher", "EstimatedSize", "DisplayIcon",
@@ -201,12 +201,9 @@ def main():
                 problems.append("the window stored no settings, or an uninstall removed them")
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    for problem in problems:
-        print(f"installer: {problem}")
-    if problems:
-        raise SystemExit(1)
-    print(f"installer: {os.path.basename(arguments.setup)} installs for all users and for the "
-          "user, joins from the window, and uninstalls without a trace")
+    report("installer", problems,
+           f"{os.path.basename(arguments.setup)} installs for all users and for the user, joins "
+           "from the window, and uninstalls without a trace")
 
 
 if __name__ == "__main__":

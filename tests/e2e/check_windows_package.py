@@ -24,7 +24,7 @@ import time
 import zipfile
 
 import checks
-from wine_prefix import Prefix, listed, windows_path
+from wine_prefix import Prefix, listed, report, windows_path
 
 # What both the zip and the installer put into the application folder.
 APPLICATION = [
@@ -166,11 +166,8 @@ def main():
             problems += check_window_join(prefix, app, work, arguments.window_test, arguments.qt)
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    for problem in problems:
-        print(f"package: {problem}")
-    if problems:
-        raise SystemExit(1)
-    print(f"package: {os.path.basename(arguments.zip)} joins from the window and the command line")
+    report("package", problems,
+           f"{os.path.basename(arguments.zip)} joins from the window and the command line")
 
 
 if __name__ == "__main__":

@@ -10,6 +10,15 @@ def windows_path(path):
     return "Z:" + path.replace("/", "\\")
 
 
+def report(label, problems, success):
+    """Ends a package check: each problem after label and a failing exit, or what succeeded."""
+    for problem in problems:
+        print(f"{label}: {problem}")
+    if problems:
+        raise SystemExit(1)
+    print(f"{label}: {success}")
+
+
 def listed(folder):
     """Every file below folder, by its path relative to it with '/', sorted."""
     return sorted(os.path.relpath(os.path.join(root, name), folder).replace(os.sep, "/")
