@@ -43,7 +43,7 @@ AudioTag parseAudioTag(std::span<const std::uint8_t> body) {
             return tag;
         tag.role = roleOf(*tag.packetType);
         tag.headerCodecId = tag.codec;
-        tag.payloadOffset = std::min(pos, body.size());
+        tag.first.offset = std::min(pos, body.size());
         return tag;
     }
     tag.headerCodecId = tag.soundFormat;
@@ -61,6 +61,7 @@ AudioTag parseAudioTag(std::span<const std::uint8_t> body) {
         tag.codec = tag.soundFormat;
         break;
     }
+    tag.first.codec = tag.codec;
     if (tag.soundFormat == kAacFormat) {
         if (pos >= body.size())
             return tag;
@@ -69,8 +70,12 @@ AudioTag parseAudioTag(std::span<const std::uint8_t> body) {
     } else {
         tag.role = PacketRole::Frame;
     }
-    tag.payloadOffset = pos;
+    tag.first.offset = pos;
     return tag;
+}
+
+std::vector<TrackPart> audioTracks(std::span<const std::uint8_t> body, const AudioTag& tag) {
+    return detail::tracksOf(body, tag);
 }
 
 std::optional<AudioFormat> legacyAudioFormat(const AudioTag& tag) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace tl::flv {
 
@@ -23,12 +24,14 @@ struct AudioTag : MediaTag {
     std::uint8_t rateIndex = 0;   // legacy: 5.5, 11, 22 or 44 kHz
     bool sixteenBit = false;
     bool stereo = false;
-    std::size_t payloadOffset = 0; // where the codec's own data starts in the body
 };
 
 // Reads the audio tag header at the start of a body; whatever it cannot make sense of is
 // PacketRole::Other.
 AudioTag parseAudioTag(std::span<const std::uint8_t> body);
+
+// The tracks of a multitrack packet whose header lies in `body` (see detail::tracksOf).
+std::vector<TrackPart> audioTracks(std::span<const std::uint8_t> body, const AudioTag& tag);
 
 struct AudioFormat {
     std::uint32_t sampleRate = 0; // Hz

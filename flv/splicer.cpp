@@ -332,9 +332,9 @@ void Splicer::learnFromSequenceHeader(const Bytes& body, const VideoTag& video,
                                       const AudioTag& audio) {
     StreamFacts& facts = state_.facts;
     if (video.codec == fourCc("avc1") && !video.multitrack && !facts.pictureSize)
-        facts.pictureSize = avcPictureSize(std::span(body).subspan(video.payloadOffset));
+        facts.pictureSize = avcPictureSize(std::span(body).subspan(video.first.offset));
     if (audio.codec == fourCc("mp4a") && !audio.multitrack && !facts.audioFormat)
-        facts.audioFormat = aacAudioFormat(std::span(body).subspan(audio.payloadOffset));
+        facts.audioFormat = aacAudioFormat(std::span(body).subspan(audio.first.offset));
 }
 
 void Splicer::learnFromFrame(Input& in, std::span<const std::uint8_t> prefix, const VideoTag& video,
@@ -344,7 +344,7 @@ void Splicer::learnFromFrame(Input& in, std::span<const std::uint8_t> prefix, co
         if (in.videoFrames++ == 0)
             in.firstVideoFrame = time;
         if (!facts.pictureSize && video.keyframe)
-            facts.pictureSize = framePictureSize(video.codec, prefix.subspan(video.payloadOffset));
+            facts.pictureSize = framePictureSize(video.codec, prefix.subspan(video.first.offset));
     } else if (!facts.audioFormat) {
         facts.audioFormat = legacyAudioFormat(audio);
     }
