@@ -312,7 +312,7 @@ TEST_F(Join, WritesAnIdenticalSequenceHeaderOnce) {
     EXPECT_TRUE(warnings.empty()) << testing::PrintToString(warnings);
 }
 
-TEST_F(Join, RepeatsAConfigurationOtherThanTheFirstBeforeEachKeyframeOfItsPart) {
+TEST_F(Join, RepeatsEveryConfigurationOfAStreamThatHasSeveralBeforeEachOfItsKeyframes) {
     // Video configuration 2 in the middle part, audio configuration 2 in the last; each part
     // has keyframes at 0 and 80 of its own time.
     const auto part = [](std::uint8_t video, std::uint8_t audio) {
@@ -323,7 +323,7 @@ TEST_F(Join, RepeatsAConfigurationOtherThanTheFirstBeforeEachKeyframeOfItsPart) 
     const auto tags = joined({save("a.flv", part(1, 1)), save("b.flv", part(2, 1)),
                               save("c.flv", part(1, 2)), save("d.flv", part(1, 1))});
     // The video configuration in force and the audio one, at each keyframe: a player that
-    // seeks there must read the configuration in force unless it is the first.
+    // seeks there, in whatever part, must read the configuration in force there.
     std::vector<std::string> seen;
     std::vector<std::size_t> run; // sequence headers right before the current tag
     for (const auto& t : tags) {
@@ -339,32 +339,29 @@ TEST_F(Join, RepeatsAConfigurationOtherThanTheFirstBeforeEachKeyframeOfItsPart) 
         }
         run.clear();
     }
-    // The first part's headers lead the file; later parts whose configuration is the first
-    // one's carry a header only where it changes back.
-    EXPECT_EQ(seen, (std::vector<std::string>{"0:v1a1", "80:", "120:v2", "200:v2", "240:v1a2",
-                                              "320:a2", "360:a1", "440:"}));
-    // Each change is named, and whether its header is repeated before keyframes from there on.
-    std::vector<std::tuple<std::optional<std::size_t>, Stream, bool>> changes;
+    // Both streams have two configurations, so every keyframe of the file, the first part's
+    // too, has those in force right before it; where one changes at a join, its header is
+    // written there and no second time.
+    EXPECT_EQ(seen, (std::vector<std::string>{"0:v1a1", "80:v1a1", "120:v2a1", "200:v2a1",
+                                              "240:v1a2", "320:v1a2", "360:a1v1", "440:v1a1"}));
+    // Each change is named.
+    std::vector<std::pair<std::optional<std::size_t>, Stream>> changes;
     for (const Diagnostic& w : warningsOf(Code::ConfigChanged))
-        changes.emplace_back(w.input, w.stream, w.repeated);
+        changes.emplace_back(w.input, w.stream);
     using Change = decltype(changes)::value_type;
-    EXPECT_EQ(changes, (std::vector<Change>{{1, Stream::Video, true},
-                                            {2, Stream::Video, false},
-                                            {2, Stream::Audio, true},
-                                            {3, Stream::Audio, false}}))
+    EXPECT_EQ(changes,
+              (std::vector<Change>{
+                  {1, Stream::Video}, {2, Stream::Video}, {2, Stream::Audio}, {3, Stream::Audio}}))
         << testing::PrintToString(warnings);
 
-    // Every index entry after the first sends a player to the headers before its keyframe.
+    // Every index entry sends a player to the headers before its keyframe.
     const auto meta = readMetadata(out);
     const auto& positions = meta.find("keyframes")->find("filepositions")->numbers;
     const auto targets = seekTargets(tags);
-    const bool atHeaders[] = {false, false, true, true, true, true, true, false};
-    ASSERT_EQ(positions.size(), std::size(atHeaders));
-    ASSERT_EQ(targets.size(), std::size(atHeaders));
+    ASSERT_EQ(positions.size(), 8u);
+    ASSERT_EQ(targets.size(), 8u);
     for (std::size_t i = 0; i < targets.size(); ++i)
-        EXPECT_EQ(positions[i],
-                  static_cast<double>(atHeaders[i] ? targets[i].first : targets[i].second))
-            << seen[i];
+        EXPECT_EQ(positions[i], static_cast<double>(targets[i].first)) << seen[i];
 }
 
 TEST_F(Join, RefusesADifferentCodecNamingBothFilesUnlessForced) {
