@@ -31,7 +31,9 @@ struct TrackState {
     std::filesystem::path codecSource; // the input the codec was first seen in, for messages
     std::size_t codecSourceInput = 0;  // its place in the call's list of inputs
     std::optional<Configuration> configuration; // the one in force
-    std::uint64_t configurationPosition = 0;    // of the tag that set it in the output; 0: none
+    // Where the tag that set it lies in the output. An output picked up for appending knows
+    // this before the configuration itself, which is read from there; 0 there: none yet.
+    std::uint64_t configurationPosition = 0;
     // The output holds more than one configuration of the track. A player that seeks into it
     // knows only what it read before, so every keyframe gets the header of its own.
     bool severalConfigurations = false;
