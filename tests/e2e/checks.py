@@ -216,10 +216,15 @@ def _placement_problems(inputs, expected, portions):
     the stream that decides the shift starts within a frame of where it ends there (so nothing
     is left as a hole but what the input's own lead of one stream over the other forces). Frames
     held back for reordering are shown after the last one is decoded: where the presentation
-    decides, the input's first picture is shown within a frame of the last one's end."""
+    decides, the input's first picture is shown within a frame of the last one's end.
+
+    Shown, not only decoded: of the streams the output and the input share, the one whose last
+    frame is shown last goes on within a frame of its end (and the millisecond that decode
+    times, which must rise, may need), so neither a still picture nor silence marks the join
+    where the parts differ in how far their pictures are shown after they are decoded."""
     problems = []
     frame = max(p.frame_duration(kind) for p in expected for kind in p.packets)
-    previous, last_shown, ends = None, {}, {}
+    previous, last_shown, ends, shown_ends = None, {}, {}, {}
     for path, want, portion in zip(inputs, expected, portions):
         name = os.path.basename(path)
         shifts = {b.dts - a.dts
@@ -243,6 +248,12 @@ def _placement_problems(inputs, expected, portions):
             if abs(gap) > frame:
                 problems.append(f"{name} starts {gap:+} ms from the end of the output before "
                                 f"it, more than a {frame} ms frame off")
+            last = max(common, key=lambda kind: shown_ends[kind], default=None)
+            if last is not None:
+                hole = min(p.dts + p.cts for p in portion[last][1]) - shown_ends[last]
+                if hole > want.frame_duration(last) + 1:
+                    problems.append(f"{name}: its {last}, which ends last in the output before "
+                                    f"it, goes on {hole} ms after its end, more than a frame")
         previous = span
         for kind, (_, mine) in portion.items():
             ends[kind] = (mine[-1].dts, mine[-1].dts + want.frame_duration(kind))
@@ -251,6 +262,7 @@ def _placement_problems(inputs, expected, portions):
                 problems.append(f"{name}: its first {kind} frame is shown at {min(shown)} ms, not "
                                 f"after the last one before it at {last_shown[kind]} ms")
             last_shown[kind] = max(shown)
+            shown_ends[kind] = max(shown) + want.frame_duration(kind)
     return problems
 
 

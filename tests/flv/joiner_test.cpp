@@ -153,6 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
                       100},
         PlacementCase{"VideoOnly", {{0, 40, 80}, {}}, {{0, 40}, {}}, 120, {}},
         PlacementCase{"AudioOnly", {{}, {0, 20, 40}}, {{}, {0, 20}}, {}, 60},
+        PlacementCase{"AudioOnlyFarFromZero", {{}, {0, 20, 40}}, {{}, {90000, 90020}}, {}, 60},
         PlacementCase{
             "VideoOnlyAfterBoth", {{0, 40, 80}, {50, 70, 90, 110}}, {{5, 45}, {}}, 120, {}},
         PlacementCase{
@@ -179,7 +180,32 @@ INSTANTIATE_TEST_SUITE_P(
                       {{0, 40, 80}, {10, 30, 50, 70, 90}},
                       {{120, 160}, {90, 110}},
                       140,
-                      110}),
+                      110},
+        // Pictures held back for reordering (decoded I P B B, shown I B B P) after pictures
+        // shown at once: decode order needs only a millisecond more than the last frame, and
+        // the first picture, shown 80 later, follows the last one 41 after its end (not 80).
+        PlacementCase{"PicturesHeldBackAfterNone",
+                      {{0, 40, 80}, {}},
+                      {{0, 40, 80, 120}, {}, {80, 160, 40, 40}},
+                      81,
+                      {}},
+        // Its sound starts with its first picture: a hole of 41 as well, not 80.
+        PlacementCase{"PicturesHeldBackAfterNoneWithSound",
+                      {{0, 40, 80}, {0, 20, 40, 60, 80, 100}},
+                      {{0, 40, 80, 120}, {80, 100, 120, 140}, {80, 160, 40, 40}},
+                      81,
+                      161},
+        // The other way round presentation decides, as between two parts with reordering.
+        PlacementCase{"NoPicturesHeldBackAfterSome",
+                      {{0, 40, 80, 120}, {}, {80, 160, 40, 40}},
+                      {{0, 40}, {}},
+                      240,
+                      {}},
+        PlacementCase{"PicturesHeldBackOnBothSides",
+                      {{0, 40, 80, 120}, {}, {80, 160, 40, 40}},
+                      {{0, 40, 80, 120}, {}, {80, 160, 40, 40}},
+                      160,
+                      {}}),
     [](const auto& param) { return param.param.name; });
 
 struct RestartCase {
