@@ -35,15 +35,16 @@ std::vector<TrackPart> audioTracks(std::span<const std::uint8_t> body, const Aud
 
 struct AudioFormat {
     std::uint32_t sampleRate = 0; // Hz
-    std::uint32_t sampleSize = 0; // bits
-    bool stereo = false;
+    // Bits: what a decoder of a compressed format puts out, 16, unless the format says more.
+    std::uint32_t sampleSize = 0;
+    std::uint32_t channels = 0;
     bool operator==(const AudioFormat&) const = default;
+
+    bool stereo() const { return channels >= 2; }
 };
 
 // The samples as a legacy header describes them; empty for the enhanced header, and for AAC,
 // whose header always claims 44 kHz stereo: its AudioSpecificConfig tells the truth.
 std::optional<AudioFormat> legacyAudioFormat(const AudioTag& tag);
-// From the AudioSpecificConfig of an AAC sequence header's payload; empty when malformed.
-std::optional<AudioFormat> aacAudioFormat(std::span<const std::uint8_t> config);
 
 } // namespace tl::flv

@@ -113,7 +113,7 @@ Value describe(const OutputState& s, std::uint64_t fileSize, std::uint64_t dataS
         if (facts.audioFormat) {
             fill("audiosamplerate", number(facts.audioFormat->sampleRate));
             fill("audiosamplesize", number(facts.audioFormat->sampleSize));
-            fill("stereo", Value::makeBoolean(facts.audioFormat->stereo));
+            fill("stereo", Value::makeBoolean(facts.audioFormat->stereo()));
         }
     }
     meta.set("duration", seconds(s.end()));

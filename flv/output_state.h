@@ -5,10 +5,10 @@
 
 #include "flv/amf0.h"
 #include "flv/audio.h"
-#include "flv/avc_config.h"
 #include "flv/codec.h"
 #include "flv/configuration.h"
 #include "flv/diagnostic.h"
+#include "flv/picture_size.h"
 
 #include <algorithm>
 #include <cstddef>

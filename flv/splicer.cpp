@@ -1,6 +1,7 @@
 #include "flv/splicer.h"
 
 #include "flv/audio.h"
+#include "flv/audio_config.h"
 #include "flv/committed.h"
 #include "flv/configuration.h"
 #include "flv/error.h"
@@ -375,10 +376,10 @@ std::uint64_t Splicer::seekPoint(std::int64_t time, TagSink* sink) {
 
 void Splicer::learnFromConfiguration(Stream kind, const Configuration& configuration) {
     StreamFacts& facts = state_.facts;
-    if (kind == Stream::Video && !facts.pictureSize && configuration.codec() == fourCc("avc1"))
-        facts.pictureSize = avcPictureSize(configuration.record());
-    if (kind == Stream::Audio && !facts.audioFormat && configuration.codec() == fourCc("mp4a"))
-        facts.audioFormat = aacAudioFormat(configuration.record());
+    if (kind == Stream::Video && !facts.pictureSize)
+        facts.pictureSize = configurationPictureSize(configuration.codec(), configuration.record());
+    if (kind == Stream::Audio && !facts.audioFormat)
+        facts.audioFormat = configurationAudioFormat(configuration.codec(), configuration.record());
 }
 
 void Splicer::learnFromFrame(Input& in, std::span<const std::uint8_t> prefix, const VideoTag& video,
@@ -391,6 +392,8 @@ void Splicer::learnFromFrame(Input& in, std::span<const std::uint8_t> prefix, co
             facts.pictureSize = framePictureSize(video.codec, prefix.subspan(video.first.offset));
     } else if (!facts.audioFormat) {
         facts.audioFormat = legacyAudioFormat(audio);
+        if (!facts.audioFormat)
+            facts.audioFormat = frameAudioFormat(audio.codec, prefix.subspan(audio.first.offset));
     }
 }
 

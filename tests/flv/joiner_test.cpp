@@ -651,6 +651,74 @@ TEST_F(Join, FillsEveryFieldTheStreamsDetermineWhereTheFirstInputLeavesItOut) {
     EXPECT_NE(audioOnly.find("audiosize"), nullptr);
 }
 
+// Real configurations and frames (see codec_config_test.cpp) in enhanced tags.
+TEST_F(Join, FillsThePictureSizeAndAudioFormatOfTheNewerCodecs) {
+    using amf0::Value;
+    using VP = VideoPacketType;
+    using AP = AudioPacketType;
+    const Bytes hvcC = fromHex(
+        "0101600000009000000000003cf000fcfdf8f800000f03a00001001840010c01ffff016000000300900000030"
+        "00003003c959809a10001002a42010101600000030090000003000003003ca00a480b9c9596566924caf01680"
+        "80000003008000000c84a2000100074401c172b46240");
+    const Bytes av1C = fromHex("81000c000a0b000000043d06d4daf90040");
+    const Bytes vp9Key = fromHex("824983420014100b560838241c184a0006b07f91e338b7df");
+    const Bytes opusHead = fromHex("4f707573486561640106380180bb00000000010402000401020305");
+    const Bytes streamInfo = fromHex(
+        "664c614300000022200020000001e60008a817700b7000002580872e399b1ba544eef59b05c7f1a2d77f");
+    const Bytes ac3 = fromHex("0b77b50b1e40ebf8403eff99ff0841fc");
+    struct Case {
+        const char* name;
+        FlvBuilder input;
+        double width, height, rate, sampleSize;
+        bool stereo;
+    };
+    const auto withFrames = [](FlvBuilder b, const char(&video)[5], const Bytes& frame,
+                               const char(&audio)[5], const Bytes& sound) {
+        for (std::uint32_t t = 0; t < 200; t += 40)
+            b.exVideo(t, video, VP::CodedFrames, t == 0, frame)
+                .exAudio(t, audio, AP::CodedFrames, sound);
+        return b;
+    };
+    Bytes hevcFrame{0, 0, 0};
+    hevcFrame.insert(hevcFrame.end(), 10, 0x26);
+    const Case cases[] = {
+        {"HEVC and Opus",
+         withFrames(FlvBuilder()
+                        .exVideo(0, "hvc1", VP::SequenceStart, true, hvcC)
+                        .exAudio(0, "Opus", AP::SequenceStart, opusHead),
+                    "hvc1", hevcFrame, "Opus", {0xFC, 0xFF, 0xFE}),
+         322, 182, 48000, 16, true},
+        {"AV1 and FLAC",
+         withFrames(FlvBuilder()
+                        .exVideo(0, "av01", VP::SequenceStart, true, av1C)
+                        .exAudio(0, "fLaC", AP::SequenceStart, streamInfo),
+                    "av01", {0x12, 0x00}, "fLaC", {0xFF, 0xF8, 0x69}),
+         322, 182, 96000, 24, true},
+        // Neither has a configuration that tells it: the first keyframe and frame do.
+        {"VP9 and AC-3",
+         withFrames(FlvBuilder().exVideo(0, "vp09", VP::SequenceStart, true,
+                                         fromHex("01000000010b870202000000")),
+                    "vp09", vp9Key, "ac-3", ac3),
+         322, 182, 48000, 16, true},
+    };
+    for (const Case& c : cases) {
+        const auto input = save("in.flv", c.input);
+        join({input, input}, out, {});
+        const Value meta = readMetadata(out);
+        const auto number = [&meta](const char* key) {
+            const Value* v = meta.find(key);
+            return v && v->type == amf0::Type::Number ? v->number : -1.0;
+        };
+        EXPECT_EQ(number("width"), c.width) << c.name;
+        EXPECT_EQ(number("height"), c.height) << c.name;
+        EXPECT_EQ(number("audiosamplerate"), c.rate) << c.name;
+        EXPECT_EQ(number("audiosamplesize"), c.sampleSize) << c.name;
+        const Value* stereo = meta.find("stereo");
+        EXPECT_TRUE(stereo && stereo->boolean == c.stereo) << c.name;
+        std::filesystem::remove(out);
+    }
+}
+
 TEST_F(Join, HeaderFlagsFollowTheStreamsPresent) {
     FlvBuilder audioOnly(true, true); // the header claims video it does not have
     audioOnly.aacConfig(0).aacFrame(0).aacFrame(23);

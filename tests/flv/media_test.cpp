@@ -1,4 +1,5 @@
 #include "flv/audio.h"
+#include "flv/audio_config.h"
 #include "flv/byte_io.h"
 #include "flv/picture_size.h"
 #include "flv/video.h"
@@ -221,23 +222,23 @@ TEST(PictureSizes, AreReadFromTheKeyframeHeadersOfTheOlderCodecs) {
 }
 
 TEST(AudioFormats, ComeFromTheAacConfigurationOrTheLegacyHeader) {
-    EXPECT_EQ(aacAudioFormat(Bytes{0x12, 0x10}), (AudioFormat{44100, 16, true}));
-    EXPECT_EQ(aacAudioFormat(Bytes{0x13, 0x88}), (AudioFormat{22050, 16, false}));
-    EXPECT_EQ(aacAudioFormat(Bytes{0x11, 0x90}), (AudioFormat{48000, 16, true}));
+    EXPECT_EQ(aacAudioFormat(Bytes{0x12, 0x10}), (AudioFormat{44100, 16, 2}));
+    EXPECT_EQ(aacAudioFormat(Bytes{0x13, 0x88}), (AudioFormat{22050, 16, 1}));
+    EXPECT_EQ(aacAudioFormat(Bytes{0x11, 0x90}), (AudioFormat{48000, 16, 2}));
     // An explicit rate after index 15; an object type past 31.
-    EXPECT_EQ(aacAudioFormat(Bytes{0x17, 0x80, 0x3E, 0x80, 0x08}), (AudioFormat{32000, 16, false}));
-    EXPECT_EQ(aacAudioFormat(Bytes{0xF8, 0x28, 0x40}), (AudioFormat{44100, 16, true}));
+    EXPECT_EQ(aacAudioFormat(Bytes{0x17, 0x80, 0x3E, 0x80, 0x08}), (AudioFormat{32000, 16, 1}));
+    EXPECT_EQ(aacAudioFormat(Bytes{0xF8, 0x28, 0x40}), (AudioFormat{44100, 16, 2}));
     EXPECT_EQ(aacAudioFormat(Bytes{0x12}), std::nullopt) << "cut short";
     EXPECT_EQ(aacAudioFormat(Bytes{0x16, 0x90}), std::nullopt) << "reserved rate index";
 
     const auto legacy = [](std::uint8_t first) {
         return legacyAudioFormat(parseAudioTag(Bytes{first, 0, 0}));
     };
-    EXPECT_EQ(legacy(0x2F), (AudioFormat{44100, 16, true})) << "MP3, 44 kHz, 16-bit stereo";
-    EXPECT_EQ(legacy(0x28), (AudioFormat{22050, 8, false})) << "MP3, 22 kHz, 8-bit mono";
-    EXPECT_EQ(legacy(0x02), (AudioFormat{5512, 16, false})) << "MP3 at 5.5 kHz";
-    EXPECT_EQ(legacy(0x4E), (AudioFormat{16000, 16, false})) << "Nellymoser 16 kHz";
-    EXPECT_EQ(legacy(0xB6), (AudioFormat{16000, 16, false})) << "Speex";
+    EXPECT_EQ(legacy(0x2F), (AudioFormat{44100, 16, 2})) << "MP3, 44 kHz, 16-bit stereo";
+    EXPECT_EQ(legacy(0x28), (AudioFormat{22050, 8, 1})) << "MP3, 22 kHz, 8-bit mono";
+    EXPECT_EQ(legacy(0x02), (AudioFormat{5512, 16, 1})) << "MP3 at 5.5 kHz";
+    EXPECT_EQ(legacy(0x4E), (AudioFormat{16000, 16, 1})) << "Nellymoser 16 kHz";
+    EXPECT_EQ(legacy(0xB6), (AudioFormat{16000, 16, 1})) << "Speex";
     EXPECT_EQ(legacy(0xAF), std::nullopt) << "AAC always claims 44 kHz stereo";
 }
 
