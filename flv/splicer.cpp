@@ -53,8 +53,13 @@ struct Splicer::Input {
     bool warnedRestart = false;
     std::int64_t lastVideoFrame = kNoTime;
     std::int64_t lastAudioFrame = kNoTime;
-    std::int64_t firstVideoFrame = kNoTime;
-    std::uint64_t videoFrames = 0;
+    // The frames of one video track, that of the first, for the frame rate.
+    struct {
+        std::uint8_t track = 0;
+        std::uint64_t frames = 0;
+        std::int64_t first = kNoTime;
+        std::int64_t last = kNoTime;
+    } rate;
     bool warnedBackwards = false;
     // The codec of each track, as the input's first tag of it names it.
     std::map<std::uint8_t, CodecId> videoCodecs;
@@ -386,8 +391,14 @@ void Splicer::learnFromFrame(Input& in, std::span<const std::uint8_t> prefix, co
                              const AudioTag& audio, std::int64_t time) {
     StreamFacts& facts = state_.facts;
     if (video.role == PacketRole::Frame) {
-        if (in.videoFrames++ == 0)
-            in.firstVideoFrame = time;
+        if (in.rate.frames == 0) {
+            in.rate.track = video.first.id;
+            in.rate.first = time;
+        }
+        if (video.first.id == in.rate.track) {
+            ++in.rate.frames;
+            in.rate.last = time;
+        }
         if (!facts.pictureSize && video.keyframe)
             facts.pictureSize = framePictureSize(video.codec, prefix.subspan(video.first.offset));
     } else if (!facts.audioFormat) {
@@ -398,11 +409,11 @@ void Splicer::learnFromFrame(Input& in, std::span<const std::uint8_t> prefix, co
 }
 
 void Splicer::learnFrameRate(const Input& in) {
-    if (state_.facts.frameRate || in.videoFrames < 2 || in.lastVideoFrame <= in.firstVideoFrame)
+    if (state_.facts.frameRate || in.rate.frames < 2 || in.rate.last <= in.rate.first)
         return;
     // Rounded so that rates like 30000/1001 read as they are usually written.
-    const double rate = 1000.0 * static_cast<double>(in.videoFrames - 1) /
-                        static_cast<double>(in.lastVideoFrame - in.firstVideoFrame);
+    const double rate = 1000.0 * static_cast<double>(in.rate.frames - 1) /
+                        static_cast<double>(in.rate.last - in.rate.first);
     state_.facts.frameRate = std::round(rate * 1000.0) / 1000.0;
 }
 

@@ -210,6 +210,8 @@ TEST_F(Tracks, EachTrackKeepsItsOwnConfigurationWrittenOnce) {
         EXPECT_EQ(frameTime(tags, Stream::Video, track, 20), 800u) << int{track};
     for (std::uint8_t track = 0; track < 2; ++track)
         EXPECT_EQ(frameTime(tags, Stream::Audio, track, 20), 805u) << int{track};
+    // The frame rate of a track, not of the tracks together.
+    EXPECT_EQ(readMetadata(out).find("framerate")->number, 25);
 }
 
 TEST_F(Tracks, ARefusedJoinSaysNothingOfHeadersItWouldHaveWritten) {
