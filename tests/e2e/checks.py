@@ -301,6 +301,45 @@ def _structure_problems(out, kinds):
 
     if "video" in kinds:
         problems += _index_problems(flv, meta.get("keyframes"))
+        if not problems:
+            problems += _entry_header_problems(out, flv, meta["keyframes"]["filepositions"])
+    return problems
+
+
+def _entry_header_problems(path, flv, entries):
+    """A player that enters the file at an index entry knows only what it read before, which may
+    be any configuration of the file: for each stream that the file holds in more than one
+    configuration, the header it reads between the entry and the keyframe must be the one in
+    force at that keyframe for a player that read the file from its start."""
+    with open(path, "rb") as f:
+        data = f.read()
+
+    def record(tag):  # the configuration record, after the legacy AVC or AAC header
+        body = data[tag.offset + flvfile.TAG_HEADER_SIZE : tag.offset + flvfile.TAG_HEADER_SIZE
+                    + tag.size]
+        return body[5:] if tag.kind == flvfile.VIDEO else body[2:]
+
+    configurations, current, in_force = collections.defaultdict(set), {}, {}
+    for tag in flv.tags:
+        if tag.is_sequence_header():
+            configurations[tag.kind].add(record(tag))
+            current[tag.kind] = record(tag)
+        elif tag.is_coded_keyframe():
+            in_force[tag.offset] = dict(current)
+    several = {kind for kind, seen in configurations.items() if len(seen) > 1}
+    names = {flvfile.VIDEO: "video", flvfile.AUDIO: "audio"}
+    where = {tag.offset: index for index, tag in enumerate(flv.tags)}
+    problems = []
+    for entry in entries:
+        read = {}
+        for tag in flv.tags[where[int(entry)]:]:
+            if tag.offset in in_force:
+                problems += [f"entering at {int(entry)}, the {names[kind]} header read before the "
+                             f"keyframe at {tag.timestamp} ms is not its own configuration"
+                             for kind in sorted(several) if read.get(kind) != in_force[tag.offset].get(kind)]
+                break
+            if tag.is_sequence_header():
+                read[tag.kind] = record(tag)
     return problems
 
 
