@@ -123,10 +123,10 @@ void detail::writeJoined(const std::vector<std::filesystem::path>& inputs,
     if (planned->state.headersMissing) {
         // A track got another configuration after keyframes that lack its header, which a
         // player that seeks there needs: planned again, with it before every keyframe. The
-        // warnings are said.
+        // first plan has given the warnings.
+        const WarningSink given = [](const Diagnostic&) {};
         planned.emplace(planned->state.startOver(), options.recordLimit);
-        planJoin(
-            inputs, options, [](const Diagnostic&) {}, *planned);
+        planJoin(inputs, options, given, *planned);
     }
     OutputState& plan = planned->state;
     CopyRecord& record = planned->record;

@@ -81,9 +81,7 @@ TEST(PictureSizes, ComeFromTheConfigurationsOfHevcAndAv1) {
          "0101600000009000000000003cf000fcfdf8f800000f01a2000100074401c172b46240", std::nullopt},
         {"not a configuration record", fourCc("hvc1"), "02", std::nullopt},
     };
-    expectParsed(cases, [](CodecId codec, std::span<const std::uint8_t> bytes) {
-        return configurationPictureSize(codec, bytes);
-    });
+    expectParsed(cases, configurationPictureSize);
 }
 
 TEST(PictureSizes, ComeFromTheHeaderOfAVp9Keyframe) {
@@ -100,9 +98,7 @@ TEST(PictureSizes, ComeFromTheHeaderOfAVp9Keyframe) {
          PictureSize{300, 200}},
         {"inter frame", fourCc("vp09"), "b30020494e06280000048060f9df9b76", std::nullopt},
     };
-    expectParsed(cases, [](CodecId codec, std::span<const std::uint8_t> bytes) {
-        return framePictureSize(codec, bytes);
-    });
+    expectParsed(cases, framePictureSize);
 }
 
 TEST(AudioFormats, ComeFromTheConfigurationsOfOpusAndFlac) {
@@ -130,9 +126,7 @@ TEST(AudioFormats, ComeFromTheConfigurationsOfOpusAndFlac) {
         {"AAC", fourCc("mp4a"), "1210", AudioFormat{44100, 16, 2}},
         {"AAC 7.1", fourCc("mp4a"), "11b8", AudioFormat{48000, 16, 8}},
     };
-    expectParsed(cases, [](CodecId codec, std::span<const std::uint8_t> bytes) {
-        return configurationAudioFormat(codec, bytes);
-    });
+    expectParsed(cases, configurationAudioFormat);
 }
 
 TEST(AudioFormats, ComeFromEveryAc3Frame) {
@@ -158,9 +152,7 @@ TEST(AudioFormats, ComeFromEveryAc3Frame) {
         {"no sync word", fourCc("ac-3"), "0b78b50b1e40ebf8403eff99ff0841fc", std::nullopt},
         {"not AC-3", fourCc("Opus"), "0b77b50b1e40ebf8403eff99ff0841fc", std::nullopt},
     };
-    expectParsed(cases, [](CodecId codec, std::span<const std::uint8_t> bytes) {
-        return frameAudioFormat(codec, bytes);
-    });
+    expectParsed(cases, frameAudioFormat);
 }
 
 } // namespace

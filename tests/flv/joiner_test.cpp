@@ -11,17 +11,7 @@
 namespace tl::flv::test {
 namespace {
 
-class Join : public JoinFixture {
-protected:
-    std::vector<ReadTag> joined(const std::vector<std::filesystem::path>& inputs,
-                                JoinOptions options = {}) {
-        options.warn = collectWarnings();
-        join(inputs, out, options);
-        return readTags(out);
-    }
-
-    std::filesystem::path out = dir / "out.flv";
-};
+class Join : public JoinOutputFixture {};
 
 constexpr std::uint32_t k2p24 = 1u << 24;
 

@@ -147,17 +147,7 @@ Bytes hevcFrame(std::uint8_t fill) {
     return {0, 0, 0, fill, fill};
 }
 
-class Tracks : public JoinFixture {
-protected:
-    std::vector<ReadTag> joined(const std::vector<std::filesystem::path>& inputs,
-                                JoinOptions options = {}) {
-        options.warn = collectWarnings();
-        join(inputs, out, options);
-        return readTags(out);
-    }
-
-    std::filesystem::path out = dir / "out.flv";
-};
+class Tracks : public JoinOutputFixture {};
 
 // A server that records an extra rendition writes it as a multitrack packet of its track.
 TEST_F(Tracks, APartInAnotherTrackIsPlacedRightAfterThePartBefore) {
