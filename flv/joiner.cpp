@@ -11,6 +11,7 @@
 #include "flv/writer.h"
 
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -21,10 +22,10 @@ namespace {
 void shiftPositions(OutputState& state, std::uint64_t by) {
     state.position += by;
     state.tailPosition += by;
-    state.video.sequenceHeaderPosition += by;
-    state.audio.sequenceHeaderPosition += by;
-    state.video.firstSequenceHeaderPosition += by;
-    state.audio.firstSequenceHeaderPosition += by;
+    for (const Stream kind : {Stream::Video, Stream::Audio})
+        for (auto& [id, track] : state.stream(kind).tracks)
+            if (track.configuration)
+                track.configurationPosition += by;
     for (Keyframe& k : state.keyframes)
         k.position += by;
 }
@@ -63,6 +64,32 @@ void checkUnchanged(const std::filesystem::path& input, std::size_t index, const
     throw Error({.code = Code::InputChanged, .nothingWritten = true});
 }
 
+// Every decision, and so every position the metadata has to name, taken before writing. What to
+// write is recorded as it is planned, so that writing need not read the tags again.
+struct Plan {
+    Plan(const OutputState& from, std::size_t recordLimit)
+        : start(from), state(from), record(recordLimit) {}
+
+    OutputState start; // what the writing pass starts from as well
+    OutputState state;
+    CopyRecord record;
+    std::vector<Seen> inputs; // as planned
+    std::uint64_t totalInput = 0;
+};
+
+void planJoin(const std::vector<std::filesystem::path>& inputs, const JoinOptions& options,
+              const WarningSink& warn, Plan& plan) {
+    Splicer planner(plan.state, {options.force, warn});
+    TagWriter recorder(plan.record);
+    CopyingSink recording(recorder);
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        plan.record.beginInput(i);
+        planner.add(inputs[i], i, i + 1 == inputs.size(), &recording);
+        plan.inputs.push_back(seen(inputs[i]));
+        plan.totalInput += plan.inputs.back().size;
+    }
+}
+
 } // namespace
 
 void refuseOverwritingAnInput(const std::vector<std::filesystem::path>& inputs,
@@ -91,22 +118,18 @@ void detail::writeJoined(const std::vector<std::filesystem::path>& inputs,
     if (inputs.empty())
         throw Error({.code = Code::NoInputs});
 
-    // Plan: every decision, and so every position the metadata has to name, before writing.
-    OutputState plan;
-    SpliceOptions scan{options.force, options.warn};
-    Splicer planner(plan, scan);
-    // What to write is recorded as it is planned, so that writing need not read the tags again.
-    CopyRecord record(options.recordLimit);
-    TagWriter recorder(record);
-    CopyingSink recording(recorder);
-    std::uint64_t totalInput = 0;
-    std::vector<Seen> planned;
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
-        record.beginInput(i);
-        planner.add(inputs[i], i, i + 1 == inputs.size(), &recording);
-        planned.push_back(seen(inputs[i]));
-        totalInput += planned.back().size;
+    std::optional<Plan> planned(std::in_place, OutputState{}, options.recordLimit);
+    planJoin(inputs, options, options.warn, *planned);
+    if (planned->state.headersMissing) {
+        // A track got another configuration after keyframes that lack its header, which a
+        // player that seeks there needs: planned again, with it before every keyframe. The
+        // first plan has given the warnings.
+        const WarningSink given = [](const Diagnostic&) {};
+        planned.emplace(planned->state.startOver(), options.recordLimit);
+        planJoin(inputs, options, given, *planned);
     }
+    OutputState& plan = planned->state;
+    CopyRecord& record = planned->record;
     if (!plan.hasFrames())
         throw Error({.code = Code::NothingToJoin});
     std::optional<std::uint32_t> room = options.reservedRoom;
@@ -134,25 +157,25 @@ void detail::writeJoined(const std::vector<std::filesystem::path>& inputs,
     std::uint64_t done = 0;
     const auto progress = [&](std::uint64_t pos) {
         options.progress(static_cast<double>(done + pos) /
-                         static_cast<double>(std::max<std::uint64_t>(totalInput, 1)));
+                         static_cast<double>(std::max<std::uint64_t>(planned->totalInput, 1)));
     };
     if (record.complete()) {
         for (std::size_t i = 0; i < inputs.size(); ++i) {
-            checkUnchanged(inputs[i], i, planned[i]);
+            checkUnchanged(inputs[i], i, planned->inputs[i]);
             const InputFile input(inputs[i], kScanWindow, i);
             record.replay(i, input, pending.file(), progress);
-            done += planned[i].size;
+            done += planned->inputs[i].size;
         }
     } else {
         // Too much to hold: the tags are read again and the same decisions taken.
-        OutputState written;
+        OutputState written = planned->start;
         written.position = dataStart;
         Splicer copier(written, {options.force, [](const Diagnostic&) {}, progress});
         CopyingSink sink(writer);
         for (std::size_t i = 0; i < inputs.size(); ++i) {
-            checkUnchanged(inputs[i], i, planned[i]);
+            checkUnchanged(inputs[i], i, planned->inputs[i]);
             copier.add(inputs[i], i, i + 1 == inputs.size(), &sink);
-            done += planned[i].size;
+            done += planned->inputs[i].size;
         }
         if (written.position != plan.position || written.keyframes.size() != plan.keyframes.size())
             failChangedInputs();

@@ -280,8 +280,10 @@ void JoinJob::startScript() {
     Launch launch;
     trap_.step(140, [&] {
         int style = kHiddenWindow;
+        QProcessEnvironment variables = SpeakingToUs();
+        variables.insert(QLatin1String(kJoinerVariable), files_->joiner);
         launch = RunAndWait(QLatin1Char('"') + files_->script + QLatin1Char('"'), style,
-                            files_->folder, SpeakingToUs());
+                            files_->folder, variables);
     });
     if (launch.error)
         return stop(ScriptNotStartedMessage(files_->script, *launch.error));

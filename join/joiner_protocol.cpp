@@ -46,7 +46,6 @@ std::optional<JoinerProblem> ProblemOf(const QJsonValue& value) {
     problem.count = CountOf(object.value(QLatin1String("count"))).value_or(0);
     problem.kind = object.value(QLatin1String("kind")).toString();
     problem.stream = object.value(QLatin1String("stream")).toString();
-    problem.repeated = object.value(QLatin1String("repeated")).toBool();
     problem.nothingWritten = object.value(QLatin1String("nothingWritten")).toBool();
     problem.undoPending = object.value(QLatin1String("undoPending")).toBool();
     for (const QJsonValue& entry : object.value(QLatin1String("codecs")).toArray()) {

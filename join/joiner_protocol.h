@@ -34,7 +34,6 @@ struct JoinerProblem {
     qint64 count = 0;
     QString kind;   // what a file is that is not a regular file
     QString stream; // "video" or "audio"
-    bool repeated = false;
     bool nothingWritten = false;
     bool undoPending = false;
     QList<CodecChange> codecs;

@@ -134,12 +134,10 @@ QString Composed(const JoinerProblem& p, const QString& file, const FileNames& n
     if (p.code == u"config-changed") {
         const bool video = p.stream == u"video";
         return QStringLiteral("%1: the %2 configuration differs from the one before (a new %3?); "
-                              "%4")
+                              "every keyframe gets the sequence header of its own configuration, "
+                              "so players can seek")
             .arg(file, p.stream,
-                 video ? QLatin1String("resolution") : QLatin1String("audio format"),
-                 p.repeated ? QLatin1String("it is repeated before each keyframe from here on, "
-                                            "so players can seek there")
-                            : QLatin1String("it is given at the join"));
+                 video ? QLatin1String("resolution") : QLatin1String("audio format"));
     }
     if (p.code == u"stray-codec-tag" && !p.codecs.isEmpty())
         return QStringLiteral("%1: the %2 tag at offset %3 names %4 among %5 (damaged?); such "

@@ -14,7 +14,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <iostream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -22,6 +21,11 @@
 namespace {
 
 constexpr const char* kProgram = "tessellink-join";
+constexpr const char* kLicence =
+    "Copyright (C) 2026 Tessellink developers\n"
+    "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.";
 
 volatile std::sig_atomic_t interrupted = 0;
 
@@ -141,13 +145,12 @@ int checkInputs(const std::vector<std::string>& inputs, bool force, bool json,
     const tl::flv::CheckResult result =
         tl::flv::checkJoin(paths, force, warn, [&lines](double share) { lines.progress(share); });
     if (json) {
-        std::cout << tl::tools::CheckJson(result, paths);
+        tl::tools::WriteOutput(tl::tools::CheckJson(result, paths));
     } else {
         for (std::size_t i = 0; i < result.inputs.size(); ++i)
-            std::cout << tl::flv::quoted(paths[i]) << ": " << tl::flv::describe(result.inputs[i])
-                      << '\n';
+            tl::tools::WriteOutput(tl::flv::quoted(paths[i]) + ": " +
+                                   tl::flv::describe(result.inputs[i]) + '\n');
     }
-    std::cout.flush();
     if (!result.refusal)
         return 0;
     lines.problem(*result.refusal, true);
@@ -184,7 +187,8 @@ int main(int argc, char** argv) {
     app.add_option("IN", inputs, "The FLV files to join, in order")->type_name("IN")->required();
     app.add_flag("--force", force, "Join inputs even when their codecs differ");
     app.add_flag("-q,--quiet", quiet, "Show neither progress nor warnings");
-    app.set_version_flag("--version", std::string(kProgram) + " " + TESSELLINK_VERSION);
+    app.set_version_flag("--version",
+                         std::string(kProgram) + " " + TESSELLINK_VERSION + "\n" + kLicence);
     // Windows builds would take "/videos/a.flv" for an option; here it names a file.
     app.allow_windows_style_options(false);
     app.footer("Examples:\n"

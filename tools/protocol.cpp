@@ -111,7 +111,7 @@ Object problem(const flv::Diagnostic& d) {
     if (d.code == flv::Code::NotRegularFile)
         object.text("kind", kindName(d.kind));
     if (d.code == flv::Code::ConfigChanged)
-        object.text("stream", streamName(d.stream)).flag("repeated", d.repeated);
+        object.text("stream", streamName(d.stream));
     if (d.nothingWritten)
         object.flag("nothingWritten", true);
     if (d.undoPending)

@@ -284,10 +284,10 @@ private slots:
             << "\"c.flv\" changed while it was read; nothing was written";
         QTest::newRow("a new configuration")
             << Line("{\"event\":\"warning\",\"problem\":{\"code\":\"config-changed\",\"input\":1,"
-                    "\"stream\":\"video\",\"repeated\":true,\"text\":\"...\"}}")
+                    "\"stream\":\"video\",\"text\":\"...\"}}")
             << "\"c.flv\": the video configuration differs from the one before (a new "
-               "resolution?); it is repeated before each keyframe from here on, so players can "
-               "seek there";
+               "resolution?); every keyframe gets the sequence header of its own configuration, "
+               "so players can seek";
         QTest::newRow("a fact that looks like a word to fill in")
             << Line("{\"event\":\"error\",\"problem\":{\"code\":\"cannot-read\",\"input\":1,"
                     "\"reason\":\"%file %count 100%\",\"text\":\"...\"}}")
