@@ -32,6 +32,14 @@ InputSummary summarize(const std::filesystem::path& input, std::size_t index,
                                               static_cast<std::uint32_t>(height->number)};
     }
     summary.durationMs = state.empty() ? 0 : state.end();
+    for (const Stream stream : {Stream::Video, Stream::Audio}) {
+        for (const auto& [id, track] : state.stream(stream).tracks)
+            summary.tracks.push_back({stream, id, track.codec});
+    }
+    const bool onlyTrackZero = std::all_of(summary.tracks.begin(), summary.tracks.end(),
+                                           [](const TrackSummary& t) { return t.id == 0; });
+    if (onlyTrackZero)
+        summary.tracks.clear();
     return summary;
 }
 

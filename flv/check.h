@@ -14,12 +14,23 @@
 
 namespace tl::flv {
 
+// One track of an input whose packets name their tracks (enhanced FLV's multitrack).
+struct TrackSummary {
+    Stream stream = Stream::Video;
+    std::uint8_t id = 0;
+    CodecId codec = kNoCodec;
+
+    bool operator==(const TrackSummary&) const = default;
+};
+
 // What one input holds, as far as a join cares.
 struct InputSummary {
-    CodecId video = kNoCodec;
+    CodecId video = kNoCodec; // of the first track
     CodecId audio = kNoCodec;
     std::optional<PictureSize> pictureSize;
     std::int64_t durationMs = 0;
+    // Every track, video first, when the input has any but track 0 of each stream; else empty.
+    std::vector<TrackSummary> tracks;
 };
 
 // The outcome of checking a list of inputs before joining them.

@@ -91,6 +91,11 @@ std::string codecName(flv::Stream stream, flv::CodecId codec) {
     return stream == flv::Stream::Video ? flv::videoCodecName(codec) : flv::audioCodecName(codec);
 }
 
+// A codec's name, or null for none.
+std::string codecJson(flv::Stream stream, flv::CodecId codec) {
+    return codec == flv::kNoCodec ? "null" : JsonString(codecName(stream, codec));
+}
+
 // The fields of a diagnostic that say something: the code, where it applies, the facts its code
 // has, and its English sentence.
 Object problem(const flv::Diagnostic& d) {
@@ -136,17 +141,24 @@ Object problem(const flv::Diagnostic& d) {
 Object checkedInput(const flv::InputSummary& input, const std::filesystem::path& path) {
     Object object;
     object.text("path", utf8(path));
-    object.raw("video", input.video == flv::kNoCodec
-                            ? "null"
-                            : JsonString(flv::videoCodecName(input.video)));
+    object.raw("video", codecJson(flv::Stream::Video, input.video));
     if (input.pictureSize)
         object.number("width", input.pictureSize->width)
             .number("height", input.pictureSize->height);
-    object.raw("audio", input.audio == flv::kNoCodec
-                            ? "null"
-                            : JsonString(flv::audioCodecName(input.audio)));
+    object.raw("audio", codecJson(flv::Stream::Audio, input.audio));
     object.number("durationMs",
                   static_cast<std::uint64_t>(std::max<std::int64_t>(input.durationMs, 0)));
+    if (!input.tracks.empty()) {
+        std::vector<std::string> tracks;
+        for (const flv::TrackSummary& t : input.tracks) {
+            Object track;
+            track.text("stream", streamName(t.stream))
+                .number("id", t.id)
+                .raw("codec", codecJson(t.stream, t.codec));
+            tracks.push_back(track.json());
+        }
+        object.raw("tracks", array(tracks));
+    }
     object.text("text", flv::describe(input));
     return object;
 }

@@ -45,5 +45,22 @@ TEST(Protocol, EachLineIsThePrefixAndOneObject) {
               "\"no \\\"OUT\\\"\"}}\n");
 }
 
+// An input with tracks names each, with its codec; one without names none.
+TEST(Protocol, TheChecksAnswerNamesTracksWhereThereAreAny) {
+    flv::CheckResult result;
+    flv::InputSummary renditions;
+    renditions.video = flv::fourCc("hvc1");
+    renditions.tracks = {{flv::Stream::Video, 0, flv::fourCc("hvc1")},
+                         {flv::Stream::Video, 2, flv::fourCc("hvc1")},
+                         {flv::Stream::Audio, 1, flv::kNoCodec}};
+    result.inputs = {renditions, flv::InputSummary{}};
+    const std::string json = CheckJson(result, {"r.flv", "p.flv"});
+    const std::string tracks = R"j("tracks":[{"stream":"video","id":0,"codec":"HEVC (hvc1)"},)j"
+                               R"j({"stream":"video","id":2,"codec":"HEVC (hvc1)"},)j"
+                               R"j({"stream":"audio","id":1,"codec":null}])j";
+    EXPECT_NE(json.find(tracks), std::string::npos) << json;
+    EXPECT_EQ(json.find("tracks"), json.rfind("tracks")) << json;
+}
+
 } // namespace
 } // namespace tl::tools
