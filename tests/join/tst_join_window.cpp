@@ -471,16 +471,20 @@ private slots:
                                   input(QStringLiteral("r.flv"), "R333")};
         list(rows);
         const QStringList before = appEntries();
-        // %1 and %2 stand for the paths of rows 1 and 2.
-        const auto withRows = [&](QString text) {
-            return text.replace("%1", rows[0]).replace("%2", rows[1]);
+        // %1 and %2 stand for the paths of rows 1 and 2; in the answer they are JSON strings,
+        // whose backslashes are escaped.
+        const auto withRows = [&](QString text, bool json) {
+            const auto path = [json](QString row) {
+                return json ? row.replace(QLatin1Char('\\'), QLatin1String("\\\\")) : row;
+            };
+            return text.replace("%1", path(rows[0])).replace("%2", path(rows[1]));
         };
         WriteFile(answer.filePath(QStringLiteral("out")),
-                  withRows(QString::fromUtf8(out)).toUtf8());
+                  withRows(QString::fromUtf8(out), true).toUtf8());
         WriteFile(answer.filePath(QStringLiteral("status")), QByteArray::number(status));
         if (crashes)
             WriteFile(answer.filePath(QStringLiteral("crash")), {});
-        refusal = withRows(refusal);
+        refusal = withRows(refusal, false);
         join();
 
         // It was asked in its own words, for its lines.
