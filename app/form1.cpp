@@ -39,7 +39,8 @@ QString HandlerLocation(const char* handler) {
 
 Form1::Form1(Platform& platform, QString applicationFolder, QWidget* parent)
     : QWidget(parent), platform_(platform), applicationFolder_(std::move(applicationFolder)),
-      mousePointer_(*this) {
+      mousePointer_(*this), joinTrap_(platform_, HandlerLocation("PushButton2_Click")),
+      join_(joinTrap_, applicationFolder_) {
     createControls();
     connect(Text1, &QLineEdit::textChanged, this, [this] { Text1_Change(); });
     connectEdit();
@@ -124,10 +125,9 @@ void Form1::Text1_Change() {
 void Form1::closeEvent(QCloseEvent* event) {
     // A run in progress is stopped first, so that it leaves nothing behind; the window then
     // closes once the run has ended.
-    if (joinStop_) {
+    if (JoinRunning()) {
         event->ignore();
-        if (QueryStopJoining())
-            closeAfterJoin_ = true;
+        join_.requestStop(true);
         return;
     }
     // Every setting is already stored.

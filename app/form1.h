@@ -2,9 +2,10 @@
 
 #include "app/progress_bar.h"
 #include "filelist/file_list_view.h"
-#include "join/process_launcher.h"
+#include "join/join_job.h"
 #include "os/platform.h"
 #include "platform/mouse_pointer.h"
+#include "shell/error_trap.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
@@ -56,6 +57,10 @@ public:
     // Joining (form1_join.cpp): "Start Joining" and the output folder's "...".
     void PushButton2_Click();
     void PushButton3_Click();
+    // Whether a run of "Start Joining" goes on: a further press does nothing meanwhile. It keeps
+    // the name the join run is known by everywhere it is described, hence unlike the members
+    // around it.
+    bool JoinRunning() const { return join_.running(); }
 
     // Editing the list, dragging rows and the pointer rules (form1_edit.cpp).
     void PushButton5_Click();  // "Move Up"
@@ -89,9 +94,6 @@ protected:
 private:
     void createControls();
     void connectJoin();
-    // Escape and closing the window during a run: asks "Stop joining?" and on Yes stops the
-    // run. Returns true when the run is being stopped.
-    bool QueryStopJoining();
     void connectEdit();
     void connectFill();
     void Text1_Change();
@@ -106,12 +108,9 @@ private:
     QString applicationFolder_;
     MousePointer mousePointer_;
 
-    // Refuses a second "Start Joining" while a run goes on. It keeps the name the join engine
-    // is known by everywhere it is described, hence unlike the members around it.
-    bool JoinRunning = false;
-    StopSignal* joinStop_ = nullptr; // the running run's, while there is one
-    bool askingToStop_ = false;
-    bool closeAfterJoin_ = false; // the window was closed during the run
+    // "Start Joining": its error trap and its runs.
+    ErrorTrap joinTrap_;
+    JoinJob join_;
     // True from a button press in the list until the next release there.
     bool dragFlag_ = false;
     // The row that holds the dragged file; goes stale when that row leaves the list.

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QStringList>
 #include <cstdio>
 
@@ -30,6 +31,8 @@ int main(int argc, char* argv[]) {
     QElapsedTimer clock;
     clock.start();
     window.PushButton2->click();
+    while (window.JoinRunning())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
 
     if (platform.messageTexts() != QStringList{QStringLiteral("Done.")}) {

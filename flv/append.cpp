@@ -252,6 +252,7 @@ AppendResult append(const std::filesystem::path& target,
     rewrite.force = options.force;
     rewrite.warn = resumed ? [](const Diagnostic&) {} : options.warn;
     rewrite.progress = options.progress;
+    rewrite.partFile = options.partFile;
     rewrite.reservedRoom = options.minimumRoom;
     std::vector<std::filesystem::path> all{target};
     all.insert(all.end(), inputs.begin(), inputs.end());

@@ -15,6 +15,8 @@ struct AppendOptions {
     bool force = false;
     WarningSink warn = [](const Diagnostic&) {};
     std::function<void(double)> progress = [](double) {};
+    // Told the path of the part file a rewrite of the target writes, as JoinOptions::partFile.
+    PartFileSink partFile = [](const std::filesystem::path&) {};
     // The least room a rewrite reserves for the keyframe index to grow into.
     std::uint32_t minimumRoom = 64 * 1024;
     // How long to wait for another run that is appending to the same target.

@@ -3,6 +3,7 @@
 #include "flv/error.h"
 #include "flv/splicer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
@@ -10,15 +11,12 @@ namespace tl::flv {
 
 namespace {
 
-SpliceOptions planning(bool force, const WarningSink& warn) {
-    return {force, warn};
-}
-
 // The input on its own: the joined file only knows the codecs and picture size in force, not
 // which input brought them, and it keeps only the first input's onMetaData.
-InputSummary summarize(const std::filesystem::path& input, std::size_t index) {
+InputSummary summarize(const std::filesystem::path& input, std::size_t index,
+                       const std::function<void(std::uint64_t)>& progress) {
     OutputState state;
-    Splicer(state, planning(true, [](const Diagnostic&) {})).add(input, index, true, nullptr);
+    Splicer(state, {true, [](const Diagnostic&) {}, progress}).add(input, index, true, nullptr);
     InputSummary summary;
     summary.video = state.video.present() ? state.video.codec() : kNoCodec;
     summary.audio = state.audio.present() ? state.audio.codec() : kNoCodec;
@@ -34,6 +32,14 @@ InputSummary summarize(const std::filesystem::path& input, std::size_t index) {
                                               static_cast<std::uint32_t>(height->number)};
     }
     summary.durationMs = state.empty() ? 0 : state.end();
+    for (const Stream stream : {Stream::Video, Stream::Audio}) {
+        for (const auto& [id, track] : state.stream(stream).tracks)
+            summary.tracks.push_back({stream, id, track.codec});
+    }
+    const bool onlyTrackZero = std::all_of(summary.tracks.begin(), summary.tracks.end(),
+                                           [](const TrackSummary& t) { return t.id == 0; });
+    if (onlyTrackZero)
+        summary.tracks.clear();
     return summary;
 }
 
@@ -48,15 +54,31 @@ std::string duration(std::int64_t ms) {
 } // namespace
 
 CheckResult checkJoin(const std::vector<std::filesystem::path>& inputs, bool force,
-                      const WarningSink& warn) {
+                      const WarningSink& warn, const std::function<void(double)>& progress) {
+    // Each input is read twice: on its own, then as the join plans it.
+    std::vector<std::uint64_t> sizes;
+    std::uint64_t total = 0;
+    for (const auto& input : inputs) {
+        std::error_code unknown; // a file that cannot be read fails below, with its reason
+        const std::uintmax_t size = std::filesystem::file_size(input, unknown);
+        sizes.push_back(unknown ? 0 : size);
+        total += 2 * sizes.back();
+    }
+    std::uint64_t done = 0;
+    const auto reached = [&](std::uint64_t position) {
+        progress(static_cast<double>(done + position) /
+                 static_cast<double>(std::max<std::uint64_t>(total, 1)));
+    };
     CheckResult result;
     // The same planning pass as a join's, so the check refuses exactly what a join would.
     OutputState plan;
-    Splicer planner(plan, planning(force, warn));
+    Splicer planner(plan, {force, warn, reached});
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         try {
-            InputSummary summary = summarize(inputs[i], i);
+            InputSummary summary = summarize(inputs[i], i, reached);
+            done += sizes[i];
             planner.add(inputs[i], i, i + 1 == inputs.size(), nullptr);
+            done += sizes[i];
             result.inputs.push_back(summary);
         } catch (const Error& e) {
             result.refusal = e.diagnostic();

@@ -130,4 +130,8 @@ struct Diagnostic {
 // Receives the problems that were worked around.
 using WarningSink = std::function<void(const Diagnostic&)>;
 
+// Receives the path of each part file a call writes beside its output (see PendingFile), as soon
+// as the file exists; it must not throw.
+using PartFileSink = std::function<void(const std::filesystem::path&)>;
+
 } // namespace tl::flv

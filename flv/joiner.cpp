@@ -143,7 +143,7 @@ void detail::writeJoined(const std::vector<std::filesystem::path>& inputs,
     if (metadata.size() != metadataSize)
         throw std::logic_error("onMetaData changed size with its values");
 
-    PendingFile pending(output, options.warn);
+    PendingFile pending(output, options.warn, options.partFile);
     TagWriter writer(pending.file());
     FileHeader header;
     header.hasVideo = plan.video.present();

@@ -20,6 +20,9 @@ struct JoinOptions {
     WarningSink warn = [](const Diagnostic&) {};
     // The share of the work done, from 0 to 1.
     std::function<void(double)> progress = [](double) {};
+    // Told the part file's path as soon as the file exists (see PendingFile), for a caller that
+    // may be ended before the join can remove it.
+    PartFileSink partFile = [](const std::filesystem::path&) {};
     // The memory the planning pass may spend on its record of what to write (the tags' new
     // headers and the ranges they lie in: about 30 bytes a tag, so some gigabytes of a typical
     // recording). When the record would need more, the tag headers are read a second time

@@ -18,6 +18,17 @@ namespace {
 // How long a rename waits for others to close the file it replaces, where the system needs that.
 constexpr std::chrono::milliseconds kReplaceWait{5000};
 
+// Follows links to the file that is to be replaced, so a link stays a link.
+std::filesystem::path realTarget(const std::filesystem::path& target) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(target, ec)))
+        return target;
+    const auto real = std::filesystem::canonical(target, ec);
+    return ec ? target : real;
+}
+
+} // namespace
+
 // A part file nobody holds the lock of was left by a run that died before it could remove it.
 void removeStalePartFiles(const std::filesystem::path& target, const WarningSink& warn) {
     for (const std::filesystem::path& part : detail::partFilesOf(target)) {
@@ -33,18 +44,8 @@ void removeStalePartFiles(const std::filesystem::path& target, const WarningSink
     }
 }
 
-// Follows links to the file that is to be replaced, so a link stays a link.
-std::filesystem::path realTarget(const std::filesystem::path& target) {
-    std::error_code ec;
-    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(target, ec)))
-        return target;
-    const auto real = std::filesystem::canonical(target, ec);
-    return ec ? target : real;
-}
-
-} // namespace
-
-PendingFile::PendingFile(const std::filesystem::path& target, const WarningSink& warn)
+PendingFile::PendingFile(const std::filesystem::path& target, const WarningSink& warn,
+                         const PartFileSink& created)
     : target_(realTarget(target)) {
     refuseSpecialFile(target_);
     removeStalePartFiles(target_, warn);
@@ -72,6 +73,7 @@ PendingFile::PendingFile(const std::filesystem::path& target, const WarningSink&
         if (attempt == 8)
             throw Error({.code = Code::PartFileTaken, .output = true, .path = target_});
     }
+    created(path_);
     std::error_code ec;
     const auto original = std::filesystem::status(target_, ec);
     if (std::filesystem::exists(original)) {

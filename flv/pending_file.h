@@ -19,7 +19,10 @@ namespace tl::flv {
 // and by the lock their writer no longer holds, and removed with a warning.
 class PendingFile {
 public:
-    PendingFile(const std::filesystem::path& target, const WarningSink& warn);
+    // `created` is told the part file's path once it exists and is locked.
+    PendingFile(
+        const std::filesystem::path& target, const WarningSink& warn,
+        const PartFileSink& created = [](const std::filesystem::path&) {});
     ~PendingFile();
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
@@ -37,5 +40,9 @@ private:
     std::optional<FileLock> lock_; // tells a later run that this part file is still being written
     bool committed_ = false;
 };
+
+// Removes the part files of `target` that no run holds the lock of any more: those of runs that
+// were killed before they could remove them. Each one removed is reported as a warning.
+void removeStalePartFiles(const std::filesystem::path& target, const WarningSink& warn);
 
 } // namespace tl::flv

@@ -1,10 +1,10 @@
 #include "join/join_messages.h"
 
 #include "fsutil/path.h"
+#include "join/joiner_words.h"
 
 #include <QMap>
 #include <QStringList>
-#include <algorithm>
 
 namespace tl {
 namespace {
@@ -13,27 +13,13 @@ namespace {
 const QString kParagraph = QStringLiteral("\r\r");
 const QString kStopped = kParagraph + QLatin1String(kStoppedMessage);
 
-// How the merge script's joiner speaks: its name before each line, the working files in single
-// quotes, and an option the window does not offer.
-const QString kJoinerPrefix = QStringLiteral("tessellink-join: ");
-const QString kWarningPrefix = QStringLiteral("warning: ");
-const QString kForceHint = QStringLiteral("; use --force to join them anyway");
-// The running result as the merge scripts hand it to the joiner: Merge.sh grows 1.flv in place,
-// Merge.bat renames it to merge.flv first.
-const QStringList kRunningResult = {QStringLiteral("'1.flv'"), QStringLiteral("'merge.flv'")};
-const QString kNextInput = QStringLiteral("'2.flv'");
+// What the details keep of a script that does not speak for programs: a few lines are enough to
+// say what went wrong, and the last one says it most often.
+constexpr qsizetype kPlainLines = 20;
+constexpr qsizetype kPlainBytes = 8192;
 
 QString Quoted(const QString& path) {
     return QLatin1Char('"') + path + QLatin1Char('"');
-}
-
-bool NamesRunningResult(const QString& line) {
-    return std::any_of(kRunningResult.cbegin(), kRunningResult.cend(),
-                       [&](const QString& name) { return line.contains(name); });
-}
-
-bool IsWarning(const QString& line) {
-    return line.startsWith(kJoinerPrefix + kWarningPrefix);
 }
 
 // The running result is a copy of row 1 in pass 2 and the join of several rows later on.
@@ -41,27 +27,48 @@ QString RunningResultName(int pass) {
     return pass == 2 ? QStringLiteral("the file before it") : QStringLiteral("the files before it");
 }
 
-// One line of the joiner in the words of the list: `input` for the next input, `before` for the
-// running result, no program name and no option the window does not have.
-QString InUserTerms(QString line, const QString& input, const QString& before) {
-    if (line.startsWith(kJoinerPrefix))
-        line.remove(0, kJoinerPrefix.size());
-    if (line.startsWith(kWarningPrefix))
-        line.remove(0, kWarningPrefix.size());
-    line.remove(kForceHint);
-    line.replace(kNextInput, Quoted(FileNameOf(input)));
-    for (const QString& name : kRunningResult)
-        line.replace(name, before);
-    if (!line.isEmpty())
-        line[0] = line[0].toUpper();
-    return line;
+// The merge script calls the joiner with the running result first and the next input second;
+// the file it writes is the running result too.
+FileNames PassNames(const QString& runningResult, const QString& input) {
+    return [runningResult, input](std::optional<int> file) {
+        if (!file || *file == 0)
+            return runningResult;
+        if (*file == 1)
+            return Quoted(FileNameOf(input));
+        return QStringLiteral("input %1").arg(*file + 1);
+    };
 }
 
-QStringList LinesOf(const RunResult& run) {
-    return run.errorOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+bool ConcernsRunningResult(const JoinerProblem& problem) {
+    return problem.input ? *problem.input == 0 : problem.output;
+}
+
+QString WithFullStop(QString sentence) {
+    if (!sentence.endsWith(QLatin1Char('.')))
+        sentence += QLatin1Char('.');
+    return sentence;
 }
 
 } // namespace
+
+void PassOutput::heard(const JoinerLine& line) {
+    spoke_ = true;
+    if (line.kind == JoinerLine::Kind::Warning)
+        warnings.append(line.problem);
+    else if (line.kind == JoinerLine::Kind::Error)
+        error = line.problem;
+}
+
+void PassOutput::addPlain(const QString& line) {
+    const QString trimmed = line.trimmed();
+    if (trimmed.isEmpty())
+        return;
+    lastPlainLine = trimmed;
+    if (plainLines.size() >= kPlainLines || plainBytes_ + trimmed.size() > kPlainBytes)
+        return;
+    plainLines.append(trimmed);
+    plainBytes_ += trimmed.size();
+}
 
 QString CopyFailedMessage(const QString& input, const QString& workingFile) {
     return QStringLiteral("Could not copy %1 to %2.").arg(Quoted(input), Quoted(workingFile)) +
@@ -89,20 +96,15 @@ QString OutputFailedMessage(const QString& outputPath) {
 
 QString MergeFailedMessage(const QString& input, const PassOutput& failed) {
     QString reason;
-    // The joiner's own error comes last, after any warnings.
-    const QStringList lines = LinesOf(failed.run);
-    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
-        if (!IsWarning(*line)) {
-            reason = InUserTerms(*line, input, RunningResultName(failed.pass));
-            break;
-        }
-    }
+    if (failed.error)
+        reason = Worded(*failed.error, PassNames(RunningResultName(failed.pass), input));
+    else if (!failed.spoke())
+        reason = failed.lastPlainLine;
     if (reason.isEmpty())
-        reason = QStringLiteral("The merge script ended with exit status %1.")
-                     .arg(QString::number(failed.run.status));
-    else if (!reason.endsWith(QLatin1Char('.')))
-        reason += QLatin1Char('.');
-    return QStringLiteral("Could not join %1.").arg(Quoted(input)) + kParagraph + reason + kStopped;
+        reason = QStringLiteral("The merge script ended with exit status %1")
+                     .arg(QString::number(failed.status));
+    return QStringLiteral("Could not join %1.").arg(Quoted(input)) + kParagraph +
+           WithFullStop(Capitalized(reason)) + kStopped;
 }
 
 QString JoinDetails(const QStringList& rows, const QList<PassOutput>& outputs,
@@ -115,22 +117,34 @@ QString JoinDetails(const QStringList& rows, const QList<PassOutput>& outputs,
             continue;
         const QString& input = rows[pass - 1];
         if (output.failed) {
-            blocks[pass].append(QStringLiteral("The merge script %1 ended with exit status %2:")
-                                    .arg(Quoted(script), QString::number(output.run.status)));
-            blocks[pass].append(LinesOf(output.run));
+            QStringList& block = blocks[pass];
+            block.append(QStringLiteral("The merge script %1 ended with exit status %2:")
+                             .arg(Quoted(script), QString::number(output.status)));
+            block.append(output.plainLines);
+            if (!output.plainLines.isEmpty() && output.plainLines.back() != output.lastPlainLine)
+                block << QStringLiteral("…") << output.lastPlainLine;
             continue;
         }
-        for (const QString& line : LinesOf(output.run)) {
-            // In pass 2 the running result is row 1 itself: what concerns it alone is its own.
-            if (pass == 2 && NamesRunningResult(line) && !line.contains(kNextInput))
-                blocks[1].append(InUserTerms(line, input, Quoted(FileNameOf(rows[0]))));
-            else
-                blocks[pass].append(InUserTerms(line, input, RunningResultName(pass)));
+        if (!output.spoke()) {
+            blocks[pass].append(output.plainLines);
+            continue;
+        }
+        for (const JoinerProblem& warning : output.warnings) {
+            // In pass 2 the running result is row 1 itself: what concerns it is its own.
+            if (pass == 2 && ConcernsRunningResult(warning)) {
+                blocks[1].append(
+                    Capitalized(Worded(warning, PassNames(Quoted(FileNameOf(rows[0])), input))));
+            } else {
+                blocks[pass].append(
+                    Capitalized(Worded(warning, PassNames(RunningResultName(pass), input))));
+            }
         }
     }
     QStringList text;
-    for (auto block = blocks.cbegin(); block != blocks.cend(); ++block)
-        text.append(rows[block.key() - 1] + QLatin1String(":\n") + block.value().join(u'\n'));
+    for (auto block = blocks.cbegin(); block != blocks.cend(); ++block) {
+        if (!block.value().isEmpty())
+            text.append(rows[block.key() - 1] + QLatin1String(":\n") + block.value().join(u'\n'));
+    }
     return text.join(QLatin1String("\n\n"));
 }
 

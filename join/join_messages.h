@@ -1,10 +1,12 @@
 #pragma once
 
+#include "join/joiner_protocol.h"
 #include "join/process_launcher.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace tl {
 
@@ -15,6 +17,9 @@ inline constexpr auto kNoOutputFolderMessage =
 inline constexpr auto kDoneMessage = "Done.";
 inline constexpr auto kStopQuestion = "Stop joining?";
 inline constexpr auto kStoppedMessage = "Joining was stopped.";
+inline constexpr auto kReplaceQuestion = "joined.flv already exists in this folder. Replace it?";
+inline constexpr auto kWorkingFilesInUseMessage =
+    "Another join is using the working files. Please try again when it has finished.";
 
 // A run that cannot go on stops with one of these, naming the file it could not get.
 
@@ -31,12 +36,32 @@ QString OutputIsListedMessage(const QString& listed);
 // The joined file could not be written into the output folder.
 QString OutputFailedMessage(const QString& outputPath);
 
-// What the merge script wrote to its error output in one pass, the one that joined row `pass`
-// (2 or more) of the list to the rows before it.
-struct PassOutput {
-    int pass = 0;
-    RunResult run;
+// What the merge script said in one pass, the one that joined row `pass` (2 or more) of the list
+// to the rows before it. A script that runs our joiner passes on its lines for programs, and those
+// say everything; one that does not is only heard in its plain lines, of which the first few are
+// kept, and the last.
+class PassOutput {
+public:
+    explicit PassOutput(int number) : pass(number) {}
+
+    // One of the joiner's lines, passed on by the script.
+    void heard(const JoinerLine& line);
+    // One line of the script's error output that is not the joiner's for programs.
+    void addPlain(const QString& line);
+    // Whether the script passed on the joiner's lines.
+    bool spoke() const { return spoke_; }
+
+    int pass;
+    int status = 0;      // the script's exit status
     bool failed = false; // the pass stopped the run
+    QList<JoinerProblem> warnings;
+    std::optional<JoinerProblem> error;
+    QStringList plainLines;
+    QString lastPlainLine;
+
+private:
+    qsizetype plainBytes_ = 0;
+    bool spoke_ = false;
 };
 
 // The merge script ended without its sign of success in `failed`'s pass, in which it joined
@@ -44,10 +69,10 @@ struct PassOutput {
 // working files.
 QString MergeFailedMessage(const QString& input, const PassOutput& failed);
 
-// The details of a run's last message: what the merge script wrote in each pass, one block per
+// The details of a run's last message: what the merge script said in each pass, one block per
 // input, each headed by the listed file it concerns. `rows` are the run's inputs, row 1 first;
 // `script` is named where a pass failed, whose block keeps the output as it was written. Empty
-// when the script wrote nothing.
+// when the script said nothing.
 QString JoinDetails(const QStringList& rows, const QList<PassOutput>& outputs,
                     const QString& script);
 

@@ -1,16 +1,16 @@
 #include "join/list_check.h"
 
 #include "fsutil/path.h"
+#include "join/joiner_protocol.h"
+#include "join/joiner_words.h"
+#include "os/program_run.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 
 namespace tl {
 namespace {
 
-// Headers only: a list of a few files takes well under a second. A check that takes far longer
-// is given up, and the run goes on as it would without the joiner.
-constexpr int kCheckTimeoutMs = 60000;
+// The exit status of a check that refused a row.
 constexpr int kRefused = 1;
 
 // The joiner takes its arguments as UTF-8 (on Windows it converts its wide command line): a
@@ -23,18 +23,6 @@ bool ArgumentsKeep(const QStringList& rows) {
     return true;
 }
 
-// The joiner writes UTF-8 into a pipe, whatever the console's code page.
-QStringList Lines(const QByteArray& output) {
-    return QString::fromUtf8(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
-// A line of the check is "'path': details"; the details hold no quote.
-QString DetailsOf(const QString& line) {
-    const QLatin1String separator("': ");
-    const qsizetype at = line.lastIndexOf(separator);
-    return at < 0 ? QString() : line.mid(at + separator.size()).trimmed();
-}
-
 } // namespace
 
 QString JoinerPath(const QString& applicationFolder) {
@@ -42,45 +30,36 @@ QString JoinerPath(const QString& applicationFolder) {
            QLatin1String(kProgramSuffix);
 }
 
-ListCheck CheckList(Platform& platform, const QString& applicationFolder, const QStringList& rows) {
-    const QString joiner = JoinerPath(applicationFolder);
-    if (!QFileInfo(joiner).isFile() || !ArgumentsKeep(rows))
+std::optional<QStringList> CheckArguments(const QString& applicationFolder,
+                                          const QStringList& rows) {
+    if (!QFileInfo(JoinerPath(applicationFolder)).isFile() || !ArgumentsKeep(rows))
+        return std::nullopt;
+    return QStringList{QStringLiteral("--check"), QStringLiteral("--json")} + rows;
+}
+
+ListCheck ReadListCheck(const QByteArray& output, int exitStatus, const QStringList& rows) {
+    const std::optional<JoinerCheck> answer = ReadJoinerCheck(output);
+    if (!answer || (exitStatus != 0 && exitStatus != kRefused))
         return {};
-    const ProgramOutput output =
-        platform.runProgram(joiner, QStringList{QStringLiteral("--check")} + rows, kCheckTimeoutMs);
-    if (!output.ended || (output.exitCode != 0 && output.exitCode != kRefused))
+    // A line for each row it got through, and then the row it stopped at.
+    const auto files = static_cast<int>(answer->files.size());
+    const bool refused = answer->refusal.has_value();
+    if (refused != (exitStatus == kRefused) || files > rows.size() ||
+        (refused && (files == rows.size() || answer->refusal->input.value_or(files) != files)) ||
+        (!refused && files != rows.size()))
         return {};
 
     ListCheck check;
-    for (const QString& line : Lines(output.standardOutput))
-        check.details.append(DetailsOf(line));
-    if (output.exitCode == kRefused) {
-        static const QRegularExpression refusal(
-            QStringLiteral("^tessellink-join: input (\\d+) cannot be joined: (.+)$"));
-        for (const QString& line : Lines(output.errorOutput)) {
-            const QRegularExpressionMatch match = refusal.match(line.trimmed());
-            if (match.hasMatch()) {
-                check.refusedRow = match.captured(1).toInt();
-                check.reason = match.captured(2);
-            }
-        }
+    for (const CheckedFile& file : answer->files)
+        check.details.append(file.text);
+    if (refused) {
+        check.refusedRow = files + 1;
+        // In the words of the list: the files by name as the other messages quote them.
+        check.reason = Capitalized(Worded(*answer->refusal, [&rows](std::optional<int> input) {
+            const QString row = rows.value(input.value_or(-1));
+            return QLatin1Char('"') + FileNameOf(row) + QLatin1Char('"');
+        }));
     }
-    // Anything but a line for each row it got through, and then the row it stopped at, is not
-    // the check's answer.
-    const int answered = check.refusedRow ? check.refusedRow - 1 : static_cast<int>(rows.size());
-    if (check.refusedRow > rows.size() || check.details.size() != answered ||
-        check.details.contains(QString()) || (output.exitCode == kRefused && check.refusedRow == 0))
-        return {};
-    // In the words of the list: the files by name as the other messages quote them, and no
-    // option the window does not have.
-    const qsizetype hint = check.reason.indexOf(QLatin1String("; use --force"));
-    if (hint >= 0)
-        check.reason.truncate(hint);
-    for (const QString& row : rows)
-        check.reason.replace(QLatin1Char('\'') + row + QLatin1Char('\''),
-                             QLatin1Char('"') + FileNameOf(row) + QLatin1Char('"'));
-    if (!check.reason.isEmpty())
-        check.reason[0] = check.reason[0].toUpper();
     return check;
 }
 

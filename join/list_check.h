@@ -1,8 +1,9 @@
 #pragma once
 
-#include "os/platform.h"
-
+#include <QByteArray>
+#include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace tl {
 
@@ -18,10 +19,16 @@ struct ListCheck {
 // The joiner's program file in the application folder.
 QString JoinerPath(const QString& applicationFolder);
 
-// Has the joiner read the headers of the listed files (`rows`, in join order) without writing
-// anything. When the joiner is not in the application folder (the merge script may use another
-// tool), or does not answer as its check does, nothing is known: no details, no row refused.
-ListCheck CheckList(Platform& platform, const QString& applicationFolder, const QStringList& rows);
+// The joiner's arguments for a check of the listed files (`rows`, in join order), which reads
+// their headers and writes nothing; nothing when the joiner is not in the application folder (the
+// merge script may use another tool) or cannot be given these names.
+std::optional<QStringList> CheckArguments(const QString& applicationFolder,
+                                          const QStringList& rows);
+
+// The check of `rows` from the joiner's answer: its standard output and its exit status. An
+// answer that is not the check's (a joiner without it, or one that failed otherwise) tells
+// nothing: no details, no row refused.
+ListCheck ReadListCheck(const QByteArray& output, int exitStatus, const QStringList& rows);
 
 // The message that refuses a run because of the check's refused row, which holds `path`.
 QString RefusedRowMessage(const ListCheck& check, const QString& path);

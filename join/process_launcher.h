@@ -1,10 +1,12 @@
 #pragma once
 
+#include "join/running_program.h"
 #include "os/runtime_error.h"
 #include "os/shell_execute.h"
 
+#include <QProcessEnvironment>
 #include <QString>
-#include <functional>
+#include <memory>
 #include <optional>
 
 namespace tl {
@@ -31,41 +33,15 @@ inline constexpr int kHiddenWindow = 0;
 inline constexpr int kNormalWindow = 1;
 inline constexpr int kDefaultWindowStyle = 6;
 
-// What RunAndWait learned about the program it ran.
-struct RunResult {
-    // The exit status once the program has ended (-1 when it was killed); for a launch
-    // failure, the error's number plus -2147221504, or the lowest integer where that sum would
-    // not fit.
-    int status = 0;
+// What RunAndWait started.
+struct Launch {
+    // The program, whose end the caller waits for; none when the launch failed.
+    std::unique_ptr<RunningProgram> program;
     // Why the launch failed, when it did.
-    std::optional<ShellError> launchError;
-    // The first lines the program wrote to its error output.
-    QString errorOutput;
-    // The program was ended through a StopSignal before it ended by itself.
-    bool stopped = false;
-};
-
-// Lets a handler that runs while RunAndWait waits (the user's Cancel) end the program waited
-// for, together with every program it started.
-class StopSignal {
-public:
-    // Ends the program being waited for, if any; RunAndWait returns once it has ended. Only the
-    // first request counts: asking again would cut the program's cleaning up short.
-    void request() {
-        if (requested_)
-            return;
-        requested_ = true;
-        if (end_)
-            end_();
-    }
-    bool requested() const { return requested_; }
-
-    // For RunAndWait: what request() does while a program runs.
-    void whileWaiting(std::function<void()> end) { end_ = std::move(end); }
-
-private:
-    bool requested_ = false;
-    std::function<void()> end_;
+    std::optional<ShellError> error;
+    // For a failed launch, the error's number plus -2147221504, or the lowest integer where that
+    // sum would not fit.
+    int status = 0;
 };
 
 // The window style a launch actually uses: a file started with neither parameters nor working
@@ -81,13 +57,12 @@ ShellLaunch ShellExecuteFile(const QString& file, int windowStyle, const QString
                              const QString& workingFolder,
                              const QProcessEnvironment& variables = {});
 
-// Opens `file` through the shell in `workingFolder` and waits until the program has ended; the
-// event loop runs meanwhile, so the window stays responsive and other handlers may run. A
-// window style outside 0 to 6 becomes 6, in the caller's variable too. A launch failure shows
-// no message: it is returned. A request on `stop` during the wait asks the program (and what it
-// started) to end, and forces it after a grace time; with a request already made, nothing is
-// started. `variables` are set in the program's environment.
-RunResult RunAndWait(const QString& file, int& windowStyle, const QString& workingFolder,
-                     StopSignal* stop = nullptr, const QProcessEnvironment& variables = {});
+// Opens `file` through the shell in `workingFolder` with `variables` set in its environment, and
+// hands back the running program, which signals its end (with its exit status) once it and every
+// program it started have ended: the caller waits for that while the event loop turns, so the
+// window stays responsive and other handlers may run. A window style outside 0 to 6 becomes 6,
+// in the caller's variable too. A launch failure shows no message: it is returned.
+Launch RunAndWait(const QString& file, int& windowStyle, const QString& workingFolder,
+                  const QProcessEnvironment& variables = {});
 
 } // namespace tl

@@ -1,5 +1,6 @@
 #include "join/working_files.h"
 
+#include "flv/pending_file.h"
 #include "fsutil/exists.h"
 #include "fsutil/path.h"
 #include "join/list_check.h"
@@ -30,7 +31,7 @@ bool CanCreateFilesIn(const QString& folder) {
 WorkingFiles::WorkingFiles(const QString& applicationFolder, const QString& workingFolder)
     : folder(workingFolder + kPathSeparator), first(folder + QLatin1String("1.flv")),
       second(folder + QLatin1String("2.flv")), merged(folder + QLatin1String("merge.flv")),
-      marker(folder + QLatin1String("temp.flv")),
+      marker(folder + QLatin1String("temp.flv")), lock(folder + QLatin1String("tessellink.lock")),
       script(applicationFolder + kPathSeparator + QLatin1String("Merge") +
              QLatin1String(kScriptSuffix)),
       joiner(JoinerPath(applicationFolder)) {}
@@ -46,6 +47,18 @@ QString WorkingFolder(const QString& applicationFolder) {
                         QLatin1String("/Tessellink");
     QDir().mkpath(own);
     return QDir::toNativeSeparators(own);
+}
+
+void RemovePartFiles(const WorkingFiles& files, const QStringList& announced) {
+    const QString folder = QFileInfo(files.folder).canonicalFilePath();
+    for (const QString& part : announced) {
+        const QFileInfo file(part);
+        if (file.isFile() && !file.isSymLink() && file.canonicalPath() == folder)
+            QFile::remove(part);
+    }
+    for (const QString& target : {files.first, files.merged})
+        flv::removeStalePartFiles(QFileInfo(target).filesystemAbsoluteFilePath(),
+                                  [](const flv::Diagnostic&) {});
 }
 
 void RenameFile(const QString& from, const QString& to) {

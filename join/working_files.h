@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace tl {
 
@@ -23,10 +24,18 @@ struct WorkingFiles {
     QString second; // 2.flv
     QString merged; // merge.flv
     QString marker; // temp.flv
+    QString lock;   // held by the run that uses the others, so that no second run meddles
     QString script; // the merge script in the application folder: Merge.bat on Windows,
                     // Merge.sh elsewhere
     QString joiner; // the joiner beside it, named to it in kJoinerVariable
 };
+
+// Removes the part files that a stopped run's joiner may have left beside the working files:
+// each of `announced` (the joiner names its part files as it creates them) that is a file in the
+// working folder, and, for a joiner ended before it could name one, those that the joiner's naming
+// rule gives for the running result and that no live joiner still writes. The programs of the
+// run must have ended.
+void RemovePartFiles(const WorkingFiles& files, const QStringList& announced);
 
 // Where a join run keeps its working files, without a trailing separator: the application
 // folder when the user may write there, as in a portable copy; otherwise the user's own data

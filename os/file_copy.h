@@ -1,13 +1,14 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 #include <functional>
 
 namespace tl {
 
-// Asked between the parts of a long copy, where the caller may let its window repaint; false
-// stops the copy there.
-using KeepCopying = std::function<bool()>;
+// Asked between the parts of a long copy, with the bytes copied so far, where the caller may show
+// how far the copy has got; false stops the copy there.
+using KeepCopying = std::function<bool(qint64 copied)>;
 
 // Copies the whole content of the file `from` into `to`, an existing, empty file of the caller's
 // that nobody else uses. Uses the system's own copy call (copy_file_range on Linux, CopyFileExW on

@@ -16,15 +16,15 @@ constexpr qint64 kBufferSize = qint64{1} << 20;
 // file system that shares blocks shares every part.
 constexpr qint64 kPartSize = qint64{16} << 20;
 
-bool MayGoOn(const KeepCopying& keepCopying) {
-    return !keepCopying || keepCopying();
+bool MayGoOn(const KeepCopying& keepCopying, qint64 copied) {
+    return !keepCopying || keepCopying(copied);
 }
 
 bool CopyThroughBuffer(QFile& from, QFile& to, const KeepCopying& keepCopying) {
     QByteArray buffer(kBufferSize, Qt::Uninitialized);
-    for (qint64 sinceAsked = 0;; sinceAsked += buffer.size()) {
+    for (qint64 copied = 0, sinceAsked = 0;;) {
         if (sinceAsked >= kPartSize) {
-            if (!MayGoOn(keepCopying))
+            if (!MayGoOn(keepCopying, copied))
                 return false;
             sinceAsked = 0;
         }
@@ -35,6 +35,8 @@ bool CopyThroughBuffer(QFile& from, QFile& to, const KeepCopying& keepCopying) {
             return to.flush();
         if (to.write(buffer.constData(), got) != got)
             return false;
+        copied += got;
+        sinceAsked += got;
     }
 }
 
@@ -50,7 +52,7 @@ KernelCopy CopyInKernel(int in, int out, const KeepCopying& keepCopying) {
         const ssize_t copied = ::copy_file_range(in, &inOffset, out, &outOffset,
                                                  static_cast<std::size_t>(kPartSize), 0);
         if (copied > 0) {
-            if (!MayGoOn(keepCopying))
+            if (!MayGoOn(keepCopying, inOffset))
                 return KernelCopy::Failed;
             continue;
         }

@@ -22,9 +22,10 @@ std::wstring SystemPath(const QString& path) {
     return native.toStdWString();
 }
 
-DWORD CALLBACK AskToGoOn(LARGE_INTEGER, LARGE_INTEGER, LARGE_INTEGER, LARGE_INTEGER, DWORD, DWORD,
-                         HANDLE, HANDLE, LPVOID keepCopying) {
-    return (*static_cast<const KeepCopying*>(keepCopying))() ? PROGRESS_CONTINUE : PROGRESS_CANCEL;
+DWORD CALLBACK AskToGoOn(LARGE_INTEGER, LARGE_INTEGER copied, LARGE_INTEGER, LARGE_INTEGER, DWORD,
+                         DWORD, HANDLE, HANDLE, LPVOID keepCopying) {
+    return (*static_cast<const KeepCopying*>(keepCopying))(copied.QuadPart) ? PROGRESS_CONTINUE
+                                                                            : PROGRESS_CANCEL;
 }
 
 } // namespace

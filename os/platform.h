@@ -3,15 +3,14 @@
 // The platform layer is the one place that talks to the operating system: the dialogs and
 // message boxes below, the shell, the pointer (in platform/), and the file-system calls that
 // differ from one system to the next (file attributes, folder listings that show hidden and
-// system entries, the system's file copy and the flush to disk, the launch of scripts; in os/,
-// with this interface). Where the systems differ, each has its own code there and nowhere else.
+// system entries, the system's file copy and the flush to disk, the launch of scripts and
+// programs; in os/, with this interface). Where the systems differ, each has its own code there and
+// nowhere else.
 //
 // Plain file access that Qt or the standard library gives alike on every system (opening,
 // reading and writing a file, renaming it, asking whether a path is a file or a folder, its
 // canonical path) needs no such layer and is used where it is needed, in any layer: the skin
 // file of the window, the rename of the working files, the link test of the folder walk.
-
-#include "os/program_run.h"
 
 #include <QPoint>
 #include <QString>
@@ -72,10 +71,6 @@ public:
     // the system cannot tell. Where the user has no Desktop folder, as on many Linux
     // systems, the home folder stands in for it: results go where the user will find them.
     virtual QString desktopLocation() = 0;
-
-    // Runs a helper program to its end and keeps what it printed (see RunProgram).
-    virtual ProgramOutput runProgram(const QString& program, const QStringList& arguments,
-                                     int timeoutMs) = 0;
 
     // Ends the process at once, without unwinding.
     virtual void endProcess() = 0;

@@ -1,20 +1,12 @@
 #pragma once
 
-#include <QByteArray>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 namespace tl {
-
-// How a program run to its end went.
-struct ProgramOutput {
-    // It started and ended by itself within the time given; otherwise it never started, crashed
-    // or was stopped, and the fields below tell nothing.
-    bool ended = false;
-    int exitCode = 0;
-    QByteArray standardOutput;
-    QByteArray errorOutput;
-};
 
 // The ending of program files on this system: ".exe" on Windows, none elsewhere.
 #if defined(Q_OS_WIN)
@@ -23,9 +15,11 @@ inline constexpr auto kProgramSuffix = ".exe";
 inline constexpr auto kProgramSuffix = "";
 #endif
 
-// Runs `program` with `arguments`, each handed over as one argument that no shell reads, without
-// a window of its own, and keeps what it prints. The event loop runs meanwhile, so the window
-// stays responsive; a program still running after `timeoutMs` is stopped.
-ProgramOutput RunProgram(const QString& program, const QStringList& arguments, int timeoutMs);
+// Starts `program` with `arguments`, each handed over as one argument that no shell reads, without
+// a window of its own and with `variables` set on top of this program's environment. It reads
+// nothing; what it prints is left for the caller to read. Returns once the program has started or
+// has failed to, which the process's state (not running) and its error then tell.
+std::unique_ptr<QProcess> StartProgram(const QString& program, const QStringList& arguments,
+                                       const QProcessEnvironment& variables = {});
 
 } // namespace tl

@@ -67,4 +67,9 @@ enum class EndStyle {
 // caller waits for the process's end.
 void EndProgramTree(QProcess& process, EndStyle style);
 
+// Whether every program of the tree has ended, once `process` itself has: a program that was
+// ended by force may take a moment longer than the script that started it, and until then still
+// holds its files.
+bool ProgramTreeEnded(QProcess& process);
+
 } // namespace tl

@@ -1,6 +1,8 @@
 #include "os/shell_execute.h"
 #include "os/shell_execute_os.h"
 
+#include <QVariant>
+#include <cerrno>
 #include <csignal>
 #include <unistd.h>
 
@@ -36,18 +38,35 @@ void SetGroup(QProcess& process) {
     });
 }
 
-// The group is the program's own from its first instruction; nothing is left to do.
-void StartGroup(QProcess&) {}
+namespace {
+
+// The group that the started program leads, by its number, which the group keeps for as long as
+// any of its programs lives; the process forgets the number once the program has ended.
+constexpr char kGroup[] = "tessellink.group";
+
+pid_t GroupOf(const QProcess& process) {
+    return static_cast<pid_t>(process.property(kGroup).toLongLong());
+}
+
+} // namespace
+
+// The group is the program's own from its first instruction.
+void StartGroup(QProcess& process) {
+    process.setProperty(kGroup, process.processId());
+}
 
 } // namespace tl::shell
 
 namespace tl {
 
 void EndProgramTree(QProcess& process, EndStyle style) {
-    const qint64 pid = process.processId();
-    if (pid <= 0)
-        return;
-    ::kill(-static_cast<pid_t>(pid), style == EndStyle::Asked ? SIGTERM : SIGKILL);
+    if (const pid_t group = shell::GroupOf(process); group > 0)
+        ::kill(-group, style == EndStyle::Asked ? SIGTERM : SIGKILL);
+}
+
+bool ProgramTreeEnded(QProcess& process) {
+    const pid_t group = shell::GroupOf(process);
+    return group <= 0 || (::kill(-group, 0) != 0 && errno == ESRCH);
 }
 
 } // namespace tl

@@ -116,18 +116,29 @@ namespace tl {
 // taskkill cannot end a tree (wine's knows no /T), the program itself is ended, which stops a
 // script where it stands; a program it started runs on to its own end.
 void EndProgramTree(QProcess& process, EndStyle) {
-    const qint64 pid = process.processId();
-    if (pid <= 0)
-        return;
     if (const auto job = process.property(shell::kJob).value<quintptr>()) {
         ::TerminateJobObject(reinterpret_cast<HANDLE>(job), 1);
         return;
     }
+    const qint64 pid = process.processId();
+    if (pid <= 0)
+        return;
     const int ended = QProcess::execute(
         QStringLiteral("taskkill"),
         {QStringLiteral("/T"), QStringLiteral("/F"), QStringLiteral("/PID"), QString::number(pid)});
     if (ended != 0)
         process.kill();
+}
+
+// Without a job there is nothing to ask: what taskkill could reach has ended with the program.
+bool ProgramTreeEnded(QProcess& process) {
+    const auto job = process.property(shell::kJob).value<quintptr>();
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
+    return !job ||
+           !::QueryInformationJobObject(reinterpret_cast<HANDLE>(job),
+                                        JobObjectBasicAccountingInformation, &accounting,
+                                        sizeof accounting, nullptr) ||
+           accounting.ActiveProcesses == 0;
 }
 
 } // namespace tl

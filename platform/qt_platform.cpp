@@ -122,11 +122,6 @@ QString QtPlatform::desktopLocation() {
     return QDir::toNativeSeparators(QDir::homePath());
 }
 
-ProgramOutput QtPlatform::runProgram(const QString& program, const QStringList& arguments,
-                                     int timeoutMs) {
-    return RunProgram(program, arguments, timeoutMs);
-}
-
 void QtPlatform::endProcess() {
     std::_Exit(EXIT_SUCCESS);
 }

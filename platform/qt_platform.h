@@ -19,8 +19,6 @@ public:
     bool openFolder(const QString& path) override;
     QPoint cursorPos() override;
     QString desktopLocation() override;
-    ProgramOutput runProgram(const QString& program, const QStringList& arguments,
-                             int timeoutMs) override;
     void endProcess() override;
     void yieldToEventLoop() override;
 };

@@ -7,11 +7,15 @@
 #include "flv/error.h"
 #include "flv/joiner.h"
 #include "tools/console.h"
+#include "tools/protocol.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -45,6 +49,65 @@ extern "C" void onInterrupt(int) {
     interrupted = 1;
 }
 
+// The lines for a program that runs this one (tools/protocol.h), written only when it asked for
+// them; the lines for people are written all the same.
+class MachineLines {
+public:
+    MachineLines() {
+        const char* version = std::getenv(tl::tools::kProtocolVariable);
+        enabled_ = version && version == tl::tools::kProtocolVersion;
+    }
+    bool enabled() const { return enabled_; }
+
+    // The call reads `total` bytes; says so at once, so the caller knows it is heard.
+    void start(std::uint64_t total) {
+        total_ = total;
+        progress(0.0);
+    }
+    // A line whenever another thousandth is done.
+    void progress(double share) {
+        const auto done =
+            static_cast<std::uint64_t>(std::clamp(share, 0.0, 1.0) * static_cast<double>(total_));
+        const std::uint64_t step = std::max<std::uint64_t>(total_ / 1000, 1);
+        if (!enabled_ || (said_ && done / step == done_ / step))
+            return;
+        said_ = true;
+        done_ = done;
+        tl::tools::WriteError(tl::tools::ProgressLine(done, total_));
+    }
+    void problem(const tl::flv::Diagnostic& problem, bool error) {
+        if (enabled_)
+            tl::tools::WriteError(tl::tools::ProblemLine(problem, error));
+    }
+    void partFile(const std::filesystem::path& part) {
+        std::error_code unknown;
+        const std::filesystem::path full = std::filesystem::absolute(part, unknown);
+        if (enabled_)
+            tl::tools::WriteError(tl::tools::PartFileLine(unknown ? part : full));
+    }
+    void usageError(const std::string& text) {
+        if (enabled_)
+            tl::tools::WriteError(tl::tools::UsageErrorLine(text));
+    }
+
+private:
+    bool enabled_ = false;
+    bool said_ = false;
+    std::uint64_t total_ = 0;
+    std::uint64_t done_ = 0;
+};
+
+// The bytes of the files a call reads; what cannot be read counts as nothing.
+std::uint64_t sizeOf(const std::vector<std::filesystem::path>& files) {
+    std::uint64_t total = 0;
+    for (const auto& file : files) {
+        std::error_code unknown;
+        const std::uintmax_t size = std::filesystem::file_size(file, unknown);
+        total += unknown ? 0 : size;
+    }
+    return total;
+}
+
 // A one-line percentage on a terminal, redrawn only when the number changes.
 class ProgressLine {
 public:
@@ -72,17 +135,25 @@ private:
     int shown_ = -1;
 };
 
-// A line per input that can be joined on standard output; the first one that cannot, and why,
-// on the error output. Reads headers only and writes nothing.
-int checkInputs(const std::vector<std::string>& inputs, bool force,
-                const tl::flv::WarningSink& warn) {
+// A line per input that can be joined on standard output, or with `json` one JSON object for the
+// whole answer; the first input that cannot, and why, on the error output. Reads headers only
+// and writes nothing.
+int checkInputs(const std::vector<std::string>& inputs, bool force, bool json,
+                const tl::flv::WarningSink& warn, MachineLines& lines) {
     const std::vector<std::filesystem::path> paths = pathsOf(inputs);
-    const tl::flv::CheckResult result = tl::flv::checkJoin(paths, force, warn);
-    for (std::size_t i = 0; i < result.inputs.size(); ++i)
-        tl::tools::WriteOutput(tl::flv::quoted(paths[i]) + ": " +
-                               tl::flv::describe(result.inputs[i]) + '\n');
+    lines.start(sizeOf(paths));
+    const tl::flv::CheckResult result =
+        tl::flv::checkJoin(paths, force, warn, [&lines](double share) { lines.progress(share); });
+    if (json) {
+        tl::tools::WriteOutput(tl::tools::CheckJson(result, paths));
+    } else {
+        for (std::size_t i = 0; i < result.inputs.size(); ++i)
+            tl::tools::WriteOutput(tl::flv::quoted(paths[i]) + ": " +
+                                   tl::flv::describe(result.inputs[i]) + '\n');
+    }
     if (!result.refusal)
         return 0;
+    lines.problem(*result.refusal, true);
     report("input " + std::to_string(result.refusal->input.value() + 1) +
            " cannot be joined: " + tl::flv::english(*result.refusal));
     return 1;
@@ -104,10 +175,15 @@ int main(int argc, char** argv) {
                      ->type_name("TARGET");
     out->excludes(grow);
     bool check = false;
-    app.add_flag("--check", check,
-                 "Only check that the inputs can be joined: reads their headers, writes nothing")
-        ->excludes(out)
-        ->excludes(grow);
+    auto* checking =
+        app.add_flag(
+               "--check", check,
+               "Only check that the inputs can be joined: reads their headers, writes nothing")
+            ->excludes(out)
+            ->excludes(grow);
+    bool json = false;
+    app.add_flag("--json", json, "With --check: answer in one JSON object (see the README)")
+        ->needs(checking);
     app.add_option("IN", inputs, "The FLV files to join, in order")->type_name("IN")->required();
     app.add_flag("--force", force, "Join inputs even when their codecs differ");
     app.add_flag("-q,--quiet", quiet, "Show neither progress nor warnings");
@@ -123,26 +199,31 @@ int main(int argc, char** argv) {
     std::vector<const char*> words;
     for (const auto& argument : arguments)
         words.push_back(argument.c_str());
+    MachineLines lines;
+    const auto usage = [&lines](const std::string& text) {
+        lines.usageError(text);
+        report(text + " (see --help)");
+        return 2;
+    };
     try {
         app.parse(static_cast<int>(words.size()), words.data());
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0)
             return app.exit(e); // --help, --version
-        report(std::string(e.what()) + " (see --help)");
-        return 2;
+        return usage(e.what());
     }
-    const tl::flv::WarningSink warn = [quiet](const tl::flv::Diagnostic& warning) {
+    const tl::flv::WarningSink warn = [quiet, &lines](const tl::flv::Diagnostic& warning) {
+        lines.problem(warning, false);
         if (!quiet)
             report("warning: " + tl::flv::english(warning));
     };
     if (check)
-        return checkInputs(inputs, force, warn);
-    if (output.empty() && target.empty()) {
-        report("name the output with -o OUT (see --help)");
-        return 2;
-    }
+        return checkInputs(inputs, force, json, warn, lines);
+    if (output.empty() && target.empty())
+        return usage("name the output with -o OUT");
 
-    ProgressLine line(!quiet && tl::tools::ErrorIsTerminal());
+    // The percentage is redrawn in place, which lines for a program would break up.
+    ProgressLine line(!quiet && !lines.enabled() && tl::tools::ErrorIsTerminal());
     // Ctrl-C ends the run through the library's own failure path, which removes a half-written
     // output and puts a target grown in place back as it was; so does closing the terminal.
     std::signal(SIGINT, onInterrupt);
@@ -150,27 +231,41 @@ int main(int argc, char** argv) {
 #ifdef SIGHUP
     std::signal(SIGHUP, onInterrupt);
 #endif
-    const auto progress = [&line](double fraction) {
+    const auto progress = [&line, &lines](double fraction) {
         if (interrupted)
             throw tl::flv::Error({.code = tl::flv::Code::Interrupted});
         line(fraction);
+        lines.progress(fraction);
     };
+    const auto partFile = [&lines](const std::filesystem::path& part) { lines.partFile(part); };
     try {
         if (!output.empty()) {
+            lines.start(sizeOf(pathsOf(inputs)));
             tl::flv::JoinOptions options;
             options.force = force;
             options.warn = warn;
             options.progress = progress;
+            options.partFile = partFile;
             tl::flv::join(pathsOf(inputs), pathOf(output), options);
         } else {
+            std::vector<std::filesystem::path> read = pathsOf(inputs);
+            read.push_back(pathOf(target));
+            lines.start(sizeOf(read));
             tl::flv::AppendOptions options;
             options.force = force;
             options.warn = warn;
             options.progress = progress;
+            options.partFile = partFile;
             tl::flv::append(pathOf(target), pathsOf(inputs), options);
         }
+    } catch (const tl::flv::Error& e) {
+        line.finish();
+        lines.problem(e.diagnostic(), true);
+        report(e.what());
+        return 1;
     } catch (const std::exception& e) {
         line.finish();
+        lines.problem({.code = tl::flv::Code::Unexpected, .reason = e.what()}, true);
         report(e.what());
         return 1;
     }

@@ -170,14 +170,18 @@ private slots:
                  QVariant(QStringLiteral("FLV File(s)")));
     }
 
+    // Every change of the output folder's text is stored as it happens, an emptied box too.
     void typingStoresEveryChange() {
         ScriptedPlatform platform;
         Form1 form(platform, appFolder_.path());
         form.Form_Load();
         form.Text1->clear();
         QCOMPARE(settings::Read(QStringLiteral("Text1"), QStringLiteral("absent")), QString());
+        QStringList stored;
+        connect(form.Text1, &QLineEdit::textChanged, this,
+                [&] { stored.append(settings::Read(QStringLiteral("Text1"), {})); });
         QTest::keyClicks(form.Text1, QStringLiteral("/v"));
-        QCOMPARE(settings::Read(QStringLiteral("Text1"), QString()), QStringLiteral("/v"));
+        QCOMPARE(stored, (QStringList{QStringLiteral("/"), QStringLiteral("/v")}));
     }
 
     void closingEndsTheProcess() {

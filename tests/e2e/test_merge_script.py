@@ -1,5 +1,8 @@
-"""The merge script driven exactly as the window's join run drives it, pass by pass."""
+"""The merge script driven exactly as the window's join run drives it, pass by pass: the one home
+of its contract (files, working folder, temp.flv, exit status), on Linux and, through wine, on
+Windows."""
 
+import json
 import os
 import shlex
 import shutil
@@ -19,6 +22,20 @@ if RUNNER:
 else:
     SCRIPT, TOOL = "Merge.sh", "tessellink-join"
     START = ["sh", SCRIPT]
+
+
+# The window asks the joiner for its lines for programs, and the script passes its environment and
+# the joiner's error output on.
+os.environ["TESSELLINK_PROTOCOL"] = "1"
+PREFIX = "@tessellink-join/1 "
+# Inputs with damage in the middle and at the end, beside the fixtures.
+CORPUS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "flv", "fuzz", "corpus")
+
+
+def joiner_lines(stderr):
+    """The joiner's lines for programs in what the script wrote to its error output."""
+    return [json.loads(line[len(PREFIX):]) for line in stderr.splitlines()
+            if line.startswith(PREFIX)]
 
 
 def native(path):
@@ -80,6 +97,19 @@ class MergeScriptTest(unittest.TestCase):
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertTrue(os.path.exists(self.working("temp.flv")))
                 self.assertEqual(checks.verify_join(self.working("merge.flv"), inputs[:done]), [])
+                # The joiner's lines came through: its progress to the end, and the part file
+                # of a pass that rewrites the running result (the first one does, and so does
+                # one that brings a new configuration), gone again.
+                lines = joiner_lines(result.stderr)
+                progress = [line for line in lines if line["event"] == "progress"]
+                self.assertTrue(progress, result.stderr)
+                self.assertEqual(progress[-1]["done"], progress[-1]["total"])
+                parts = [line["path"] for line in lines if line["event"] == "part-file"]
+                self.assertLessEqual(len(parts), 1, result.stderr)
+                if done == 2:
+                    self.assertEqual(len(parts), 1, result.stderr)
+                for part in parts:
+                    self.assertFalse(os.path.exists(self.working(os.path.basename(part))))
             self.finish_pass(last=done == len(inputs))
         self.assertEqual(sorted(os.listdir(self.app)),
                          sorted([SCRIPT, TOOL, "merge.flv", "temp.flv"]))
@@ -91,6 +121,22 @@ class MergeScriptTest(unittest.TestCase):
                          checks.tags_after_metadata(joined))
         self.assertEqual(checks.seek_problems(self.working("merge.flv")), [])
 
+    def test_passes_over_damage_equal_one_join(self):
+        """Inputs with damage in the middle and a cut-off tail: the running result, written once
+        more by itself, is byte for byte what one call makes of the inputs."""
+        inputs = [os.path.join(CORPUS, f"{name}.flv")
+                  for name in ("legacy-av", "garbage", "legacy-av", "cut-off")]
+        self.start_run(inputs[0])
+        for done in range(2, len(inputs) + 1):
+            result = self.merge(inputs[done - 1])
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.finish_pass(last=done == len(inputs))
+        tool = os.path.join(self.app, TOOL)
+        again, joined = self.workspace.path("again.flv"), self.workspace.path("joined.flv")
+        subprocess.run([*RUNNER, tool, "-q", "-o", again, self.working("merge.flv")], check=True)
+        subprocess.run([*RUNNER, tool, "-q", "-o", joined, *inputs], check=True)
+        self.assertEqual(checks.sha256(again), checks.sha256(joined))
+
     def test_failed_pass_keeps_the_running_result(self):
         good = [self.workspace.fixture(f) for f in ("avc_aac_a", "avc_aac_b")]
         self.start_run(good[0])
@@ -100,15 +146,19 @@ class MergeScriptTest(unittest.TestCase):
 
         empty = self.workspace.path("empty.flv")
         open(empty, "wb").close()
-        bad = {"not FLV": self.workspace.fixture("not_flv"),
-               "other codecs": self.workspace.fixture("flv1_mp3_a"), "empty": empty}
-        for name, path in bad.items():
-            with self.subTest(name):
+        bad = {"not-flv": self.workspace.fixture("not_flv"),
+               "codec-differs": self.workspace.fixture("flv1_mp3_a"), "empty": empty}
+        for code, path in bad.items():
+            with self.subTest(code):
                 # temp.flv of the pass before is still there, as in a real run: it must not be
                 # taken for this pass's success.
                 result = self.merge(path)
                 self.assertNotEqual(result.returncode, 0)
-                self.assertNotEqual(result.stderr, "")
+                # The joiner's reason for people, and for programs its code and the input.
+                self.assertIn("2.flv", result.stderr)
+                errors = [line["problem"] for line in joiner_lines(result.stderr)
+                          if line["event"] == "error"]
+                self.assertEqual([(e["code"], e["input"]) for e in errors], [(code, 1)])
                 self.assertFalse(os.path.exists(self.working("temp.flv")), "temp.flv left")
                 self.assertFalse(os.path.exists(self.working("merge.flv")), "merge.flv left")
                 self.assertEqual(checks.sha256(self.working("1.flv")), running)

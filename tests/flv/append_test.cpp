@@ -129,6 +129,26 @@ TEST_F(Append, RewritesOnlyWhenTheRoomRunsOutAndThenDoublesIt) {
     EXPECT_EQ(frameTimes(readTags(run)).size(), 9u * 9u);
 }
 
+// Whoever may end the process before it can tidy up learns the part file of a rewrite while it
+// exists; growing in place writes none.
+TEST_F(Append, ARewriteTellsItsPartFileWhileItExists) {
+    const auto input = save("b.flv", avInput(0, 1, false));
+    std::filesystem::copy_file(input, run);
+    std::vector<std::pair<std::filesystem::path, bool>> told;
+    AppendOptions options;
+    options.partFile = [&](const std::filesystem::path& part) {
+        told.emplace_back(part, std::filesystem::is_regular_file(part));
+    };
+    EXPECT_EQ(append(run, {input}, options), AppendResult::Rewritten);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].second) << "told before it existed";
+    EXPECT_EQ(std::filesystem::absolute(told[0].first).parent_path(),
+              std::filesystem::absolute(run).parent_path());
+    EXPECT_FALSE(std::filesystem::exists(told[0].first)) << "left behind";
+    EXPECT_EQ(append(run, {input}, options), AppendResult::InPlace);
+    EXPECT_EQ(told.size(), 1u);
+}
+
 TEST_F(Append, AFailedAppendPutsTheTargetBackByteForByte) {
     const auto a = save("a.flv", avInput(0, 1, true));
     std::filesystem::copy_file(a, run);

@@ -4,6 +4,8 @@
 #include "flv/joiner.h"
 #include "join_fixture.h"
 
+#include <algorithm>
+
 namespace tl::flv::test {
 namespace {
 
@@ -104,6 +106,22 @@ TEST_F(Check, RefusesTheFirstInputAJoinWouldRefuse) {
         }
         EXPECT_EQ(joinRefusal, result.refusal);
     }
+}
+
+// The share read moves forward through every input, to the end of the last.
+TEST_F(Check, ReportsHowFarItHasRead) {
+    const auto a = save("a.flv", videoInput({0, 40, 80, 120, 160, 200}));
+    const auto b = save("b.flv", videoInput({0, 40, 80, 120, 160, 200}));
+    std::vector<double> shares;
+    const CheckResult result =
+        checkJoin({a, b}, false, collectWarnings(), [&](double share) { shares.push_back(share); });
+    EXPECT_FALSE(result.refusal);
+    ASSERT_GT(shares.size(), 8u);
+    EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end())) << testing::PrintToString(shares);
+    EXPECT_GE(shares.front(), 0.0);
+    EXPECT_LT(shares.front(), 0.25);
+    EXPECT_GT(shares.back(), 0.9);
+    EXPECT_LE(shares.back(), 1.0);
 }
 
 TEST_F(Check, PassesOnTheWarningsOfAJoin) {

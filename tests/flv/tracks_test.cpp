@@ -2,6 +2,8 @@
 // compared by what they hold, and the sequence headers a player needs wherever it enters.
 
 #include "flv/append.h"
+#include "flv/check.h"
+#include "flv/english.h"
 #include "flv/joiner.h"
 #include "join_fixture.h"
 
@@ -202,6 +204,30 @@ TEST_F(Tracks, EachTrackKeepsItsOwnConfigurationWrittenOnce) {
         EXPECT_EQ(frameTime(tags, Stream::Audio, track, 20), 805u) << int{track};
     // The frame rate of a track, not of the tracks together.
     EXPECT_EQ(readMetadata(out).find("framerate")->number, 25);
+}
+
+// The check names every track of an input that has more than track 0 of each stream, and
+// none of an input that has not.
+TEST_F(Tracks, TheCheckNamesEveryTrackOfAMultitrackInput) {
+    FlvBuilder plain(false, true);
+    plain.exVideo(0, "hvc1", VP::SequenceStart, true, {1, 0});
+    for (std::uint32_t t = 0; t < 200; t += 40)
+        plain.exVideo(t, "hvc1", VP::CodedFrames, t == 0, hevcFrame(0));
+    const CheckResult result =
+        checkJoin({save("renditions.flv", threeRenditions(0)), save("plain.flv", plain)}, false,
+                  collectWarnings());
+    ASSERT_FALSE(result.refusal) << english(*result.refusal);
+    ASSERT_EQ(result.inputs.size(), 2u);
+    const InputSummary& renditions = result.inputs[0];
+    const CodecId hevc = fourCc("hvc1");
+    EXPECT_EQ(renditions.video, hevc);
+    EXPECT_EQ(renditions.tracks, (std::vector<TrackSummary>{{Stream::Video, 0, hevc},
+                                                            {Stream::Video, 1, hevc},
+                                                            {Stream::Video, 2, hevc},
+                                                            {Stream::Audio, 0, renditions.audio},
+                                                            {Stream::Audio, 1, renditions.audio}}));
+    EXPECT_NE(renditions.audio, kNoCodec);
+    EXPECT_TRUE(result.inputs[1].tracks.empty());
 }
 
 TEST_F(Tracks, ARefusedJoinSaysNothingOfHeadersItWouldHaveWritten) {

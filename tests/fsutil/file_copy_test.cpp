@@ -43,19 +43,23 @@ TEST_F(FileCopyTests, EveryByteArrivesTheCallerIsAskedOnTheWayAndANoStopsTheCopy
         const QString from = QDir::toNativeSeparators(folder->filePath(u"in"_s));
         Write(from, Long());
         Write(to, "");
-        int asked = 0;
-        EXPECT_TRUE(CopyFileContents(from, to, [&] {
-            ++asked;
+        std::vector<qint64> told; // how far the copy had got each time it asked
+        EXPECT_TRUE(CopyFileContents(from, to, [&](qint64 copied) {
+            told.push_back(copied);
             return true;
         }));
         EXPECT_EQ(Read(to), Long());
         if (test::RunsUnderWine())
             continue; // wine's CopyFileExW calls no progress routine, so nothing can stop it
-        EXPECT_GE(asked, 2);
+        EXPECT_GE(told.size(), 2u);
+        for (std::size_t i = 0; i < told.size(); ++i) {
+            EXPECT_GT(told[i], i == 0 ? 0 : told[i - 1]) << i;
+            EXPECT_LE(told[i], Long().size()) << i;
+        }
 
-        asked = 0;
+        int asked = 0;
         Write(to, "");
-        EXPECT_FALSE(CopyFileContents(from, to, [&] {
+        EXPECT_FALSE(CopyFileContents(from, to, [&](qint64) {
             ++asked;
             return false;
         }));

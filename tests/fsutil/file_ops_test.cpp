@@ -260,7 +260,7 @@ TEST_F(CopyFileToTests, AStoppedCopyKeepsTheOldDestinationAndLeavesNothingBehind
     for (const CopyDurability durability : kDurabilities) {
         SCOPED_TRACE(static_cast<int>(durability));
         int asked = 0;
-        EXPECT_FALSE(CopyFileTo(Source(), Destination(), durability, [&] {
+        EXPECT_FALSE(CopyFileTo(Source(), Destination(), durability, [&](qint64) {
             ++asked;
             return false;
         }));

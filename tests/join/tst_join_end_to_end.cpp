@@ -1,10 +1,11 @@
 // "Start Joining" with the real merge script, joiner and sample files: the joined file is a
 // valid FLV as long as its inputs together, the application folder keeps no working copy, a
-// second run works as the first, the joiner's words reach the user in the list's terms, the bar
-// moves while the joiner works, a stopped run leaves nothing behind, and an application folder
-// the user cannot write (an installation) joins as well, in the user's own folder. Folder and
-// file names carry letters outside Windows' narrow code pages and a %NAME% the command
-// interpreter would expand.
+// second run works as the first, the joiner's words reach the user in the list's terms (every
+// warning of a file with many), the bar moves steadily through the check and every pass, a run
+// stopped at any moment leaves nothing behind, two windows never share the working files, and an
+// application folder the user cannot write (an installation) joins as well, in the user's own
+// folder. Folder and file names carry letters outside Windows' narrow code pages and a %NAME% the
+// command interpreter would expand.
 //
 // The checkers (ffprobe, flvmeta) are programs of the build machine. Where the test runs under
 // an emulator they cannot be started: TESSELLINK_JOINED_COPY then names where the joined file
@@ -18,16 +19,22 @@
 #include "tests/support/without_root_rights.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <optional>
 
 #if defined(Q_OS_WIN)
@@ -66,6 +73,11 @@ QString Fixture(const char* name) {
                   QLatin1String(name));
 }
 
+QByteArray ReadFixture(const char* name) {
+    QFile file(Fixture(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QByteArray Run(const QString& program, const QStringList& arguments) {
     QProcess process;
     process.start(program, arguments);
@@ -81,6 +93,51 @@ double DurationOf(const QString& path) {
                 QStringLiteral("default=noprint_wrappers=1:nokey=1"), path})
         .trimmed()
         .toDouble();
+}
+
+// Presses "Start Joining" and waits, the event loop turning, until the run has ended.
+void Join(Form1& form) {
+    form.PushButton2->click();
+    QVERIFY2(QTest::qWaitFor([&] { return !form.JoinRunning(); }, 600000), "the run did not end");
+}
+
+#if defined(Q_OS_WIN)
+// Runs the script as the window does and waits for its end; its exit status.
+int RunScript(const QString& script, const QString& folder) {
+    int style = kHiddenWindow;
+    const Launch launch = RunAndWait(script, style, folder);
+    if (!launch.program)
+        return launch.status;
+    QSignalSpy ended(launch.program.get(), &RunningProgram::ended);
+    return ended.wait(60000) ? launch.program->exitStatus() : -2;
+}
+#endif
+
+// Every byte in `folder` and below: what moves while a run works.
+qint64 BytesIn(const QString& folder) {
+    qint64 bytes = 0;
+    for (QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+         it.hasNext();)
+        bytes += it.nextFileInfo().size();
+    return bytes;
+}
+
+// An FLV file with `regions` damaged regions: after each of its first tags, a few stray bytes.
+QByteArray Damaged(const QByteArray& flv, int regions) {
+    const auto u24 = [&](qsizetype at) {
+        return (static_cast<quint8>(flv[at]) << 16) | (static_cast<quint8>(flv[at + 1]) << 8) |
+               static_cast<quint8>(flv[at + 2]);
+    };
+    QByteArray damaged = flv.left(13); // the header and the first tag size
+    qsizetype at = 13;
+    for (int tag = 0; at + 11 <= flv.size(); ++tag) {
+        const qsizetype end = at + 11 + u24(at + 1) + 4;
+        damaged += flv.mid(at, end - at);
+        if (tag < regions)
+            damaged += QByteArray(7, '\xEE');
+        at = end;
+    }
+    return damaged;
 }
 
 // flvmeta's report of errors in the file; its warnings do not count.
@@ -172,6 +229,10 @@ private:
         return inputs.filePath(name);
     }
 
+    // The large inputs of the tests that need time to act in, made once.
+    QTemporaryDir largeFolder_;
+    QStringList largeInputs_;
+
     void join(const QString& output, const QStringList& inputs) {
         QProcess joiner;
         joiner.start(QDir(BuiltApplicationFolder()).filePath(joiner_),
@@ -185,6 +246,8 @@ private slots:
         test::ClearSettingsStore();
         if (BuiltApplicationFolder().isEmpty())
             QSKIP("TESSELLINK_APP_DIR names no application folder");
+        for (const char* name : {"large1.flv", "large2.flv", "large3.flv"})
+            largeInputs_.append(Listed(largeInput(largeFolder_, QLatin1String(name))));
     }
 
     void samplesJoinIntoAValidFile() {
@@ -221,8 +284,10 @@ private slots:
         const QString joined = output.filePath(QStringLiteral("joined.flv"));
 
         for (int run = 1; run <= 2; ++run) {
-            form.PushButton2->click();
-            QCOMPARE(platform.messageTexts().size(), run);
+            // The second run replaces the first one's joined file, as the user agrees.
+            platform.messageAnswers = {MessageAnswer::Yes};
+            Join(form);
+            QCOMPARE(platform.messageTexts().size(), run == 1 ? 1 : 3);
             QCOMPARE(platform.messageTexts().back(), QStringLiteral("Done."));
             // No working copy stays; the script's sign does.
             QStringList left = shipped;
@@ -268,50 +333,50 @@ private slots:
                                             GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         QVERIFY(holder != INVALID_HANDLE_VALUE);
-        int style = kHiddenWindow;
-        const RunResult failed = RunAndWait(script, style, folder);
+        const int failed = RunScript(script, folder);
         ::CloseHandle(holder);
-        QVERIFY(failed.status != 0);
+        QVERIFY(failed != 0);
         QCOMPARE(Contents(app.filePath(QStringLiteral("1.flv"))), before);
         QVERIFY(!QFile::exists(app.filePath(QStringLiteral("merge.flv"))));
         QVERIFY(!QFile::exists(app.filePath(QStringLiteral("temp.flv"))));
 
-        QCOMPARE(RunAndWait(script, style, folder).status, 0);
+        QCOMPARE(RunScript(script, folder), 0);
         QVERIFY(QFile::exists(app.filePath(QStringLiteral("merge.flv"))));
         QVERIFY(QFile::exists(app.filePath(QStringLiteral("temp.flv"))));
 #endif
     }
 
-    // The joiner's warnings follow "Done." in its details, by the listed file they concern;
-    // its refusals name the listed file and the reason, not the working copies.
+    // The joiner's warnings follow "Done." in its details, every one of them, by the listed file
+    // they concern; its refusals name the listed file and the reason, not the working copies.
+    // The check would refuse the lists it can refuse before the merge script runs: the second
+    // row becomes what it is only once the check has let it through, while the user is asked
+    // whether the earlier joined file may be replaced.
     void joinerWordsInTheListsTerms_data() {
-        QTest::addColumn<QStringList>("rows");
-        QTest::addColumn<QString>("message");
-        QTest::addColumn<QStringList>("details"); // parts of the details
-        const QString a = Fixture("avc_aac_a.flv");
+        QTest::addColumn<QStringList>("rows");    // fixtures; the second one after the check
+        QTest::addColumn<QString>("message");     // %1: the second row's path
+        QTest::addColumn<QStringList>("details"); // parts of the details; %1, %2: rows' paths
         QTest::newRow("warnings")
-            << QStringList{a, Fixture("truncated.flv"), Fixture("avc_aac_320x240.flv")}
+            << QStringList{"avc_aac_a.flv", "truncated.flv", "avc_aac_320x240.flv"}
             << QStringLiteral("Done.")
-            << QStringList{Fixture("truncated.flv") + QLatin1String(":\n\"truncated.flv\": the "
-                                                                    "last 83 bytes are not a "
-                                                                    "complete tag"),
-                           Fixture("avc_aac_320x240.flv") +
-                               QLatin1String(":\n\"avc_aac_320x240.flv\": the video "
-                                             "configuration differs")};
+            << QStringList{"%2:\n\"truncated.flv\": the last 83 bytes are not a complete tag",
+                           "%3:\n\"avc_aac_320x240.flv\": the video configuration differs"};
+        QStringList thirty;
+        for (int region = 0; region < 30; ++region)
+            thirty.append(QStringLiteral("\"damaged.flv\": 7 damaged bytes at offset "));
+        QTest::newRow("thirty damaged regions")
+            << QStringList{"avc_aac_a.flv", "damaged"} << QStringLiteral("Done.") << thirty;
         QTest::newRow("not an FLV file")
-            << QStringList{a, Fixture("not_flv.flv")}
-            << QLatin1String("Could not join \"") + Fixture("not_flv.flv") +
-                   QLatin1String("\".\r\r\"not_flv.flv\" is not an FLV file.\r\rJoining was "
-                                 "stopped.")
+            << QStringList{"avc_aac_a.flv", "not_flv.flv"}
+            << QStringLiteral("Could not join \"%1\".\r\r\"not_flv.flv\" is not an FLV file."
+                              "\r\rJoining was stopped.")
             << QStringList{QStringLiteral("tessellink-join: '2.flv' is not an FLV file")};
         QTest::newRow("codecs differ")
-            << QStringList{a, Fixture("flv1_mp3_a.flv")}
-            << QLatin1String("Could not join \"") + Fixture("flv1_mp3_a.flv") +
-                   QLatin1String("\".\r\rCannot join the file before it and \"flv1_mp3_a.flv\": "
-                                 "the audio codec differs (AAC (mp4a) in the file before it, MP3 "
-                                 "(.mp3) in \"flv1_mp3_a.flv\"), and the video codec differs "
-                                 "(H.264 (avc1) in the file before it, Sorenson H.263 in "
-                                 "\"flv1_mp3_a.flv\").\r\rJoining was stopped.")
+            << QStringList{"avc_aac_a.flv", "flv1_mp3_a.flv"}
+            << QStringLiteral("Could not join \"%1\".\r\rCannot join the file before it and "
+                              "\"flv1_mp3_a.flv\": the audio codec differs (AAC (mp4a) in the "
+                              "file before it, MP3 (.mp3) in \"flv1_mp3_a.flv\"), and the video "
+                              "codec differs (H.264 (avc1) in the file before it, Sorenson H.263 "
+                              "in \"flv1_mp3_a.flv\").\r\rJoining was stopped.")
             << QStringList{QStringLiteral("use --force")};
     }
     void joinerWordsInTheListsTerms() {
@@ -319,95 +384,257 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QStringList, details);
         QTemporaryDir app;
+        QTemporaryDir inputs;
         QTemporaryDir output;
         makeApplicationFolder(app);
+        QStringList listed;
+        QByteArray second;
+        for (const QString& name : rows) {
+            const QString file = inputs.filePath(name == u"damaged" ? "damaged.flv" : name);
+            QFile fixture(Fixture(qPrintable(name == u"damaged" ? "avc_aac_b.flv" : name)));
+            QVERIFY(fixture.open(QIODevice::ReadOnly));
+            const QByteArray content =
+                name == u"damaged" ? Damaged(fixture.readAll(), 30) : fixture.readAll();
+            if (listed.size() == 1)
+                second = content;
+            // Until the check has passed, every row holds a file it lets through.
+            QFile write(file);
+            QVERIFY(write.open(QIODevice::WriteOnly));
+            write.write(listed.size() == 1 ? ReadFixture("avc_aac_b.flv") : content);
+            listed.append(Listed(file));
+        }
         test::ScriptedPlatform platform;
-        // The list check would refuse these lists before the merge script runs: it answers
-        // nothing here, so that the script's own words are what the window shows.
-        platform.onRunProgram = [](const test::ScriptedPlatform::ProgramRun&) {
-            return ProgramOutput{};
+        platform.messageAnswers = {MessageAnswer::Yes};
+        platform.onMessage = [&](const test::ScriptedPlatform::Message& asked) {
+            if (asked.style != MessageStyle::YesNo)
+                return;
+            QFile write(listed[1]);
+            QVERIFY(write.open(QIODevice::WriteOnly));
+            write.write(second);
         };
+        QFile earlier(output.filePath(QStringLiteral("joined.flv")));
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.close();
         Form1 form(platform, QDir::toNativeSeparators(app.path()));
         form.Text1->setText(QDir::toNativeSeparators(output.path()));
-        form.ListView1->items().add(rows);
-        form.PushButton2->click();
-        QCOMPARE(platform.messageTexts(), QStringList{message});
-        const QString shownDetails = platform.messages.front().details;
-        for (const QString& part : details)
-            QVERIFY2(shownDetails.contains(part), qPrintable(shownDetails));
+        form.ListView1->items().add(listed);
+        Join(form);
+        QCOMPARE(platform.messageTexts().size(), 2);
+        QCOMPARE(platform.messageTexts().back(), QString(message).replace("%1", listed[1]));
+        const QString shownDetails = platform.messages.back().details;
+        qsizetype from = 0;
+        for (QString part : details) {
+            part.replace(QLatin1String("%2"), listed[1]);
+            if (listed.size() > 2)
+                part.replace(QLatin1String("%3"), listed[2]);
+            // Each part after the one before, so that repeated parts count one by one.
+            from = shownDetails.indexOf(part, from);
+            QVERIFY2(from >= 0, qPrintable(part + QLatin1String("\nin\n") + shownDetails));
+            from += part.size();
+        }
         QCOMPARE(appEntries(app).filter(QStringLiteral(".flv")),
                  message == u"Done." ? QStringList{QStringLiteral("temp.flv")} : QStringList{});
     }
 
-    // Large inputs: the bar moves inside a pass with the joiner's output, and Escape stops the
-    // joiner wherever it stands, leaving nothing in the working or the output folder.
-    void largeInputsShowProgressAndStopCleanly() {
+    // The bar moves through the check and every pass of a join of three large inputs: it never
+    // jumps by half of its length at once, and never stands still for more than two seconds
+    // while bytes move in the working or the output folder.
+    void theBarMovesSteadilyThroughALargeJoin() {
         QTemporaryDir app;
-        QTemporaryDir inputs;
         QTemporaryDir output;
         makeApplicationFolder(app);
-        const QStringList rows = {
-            Listed(QDir(BuiltApplicationFolder()).filePath(QStringLiteral("Samples/testsrc.flv"))),
-            Listed(largeInput(inputs, QStringLiteral("large1.flv"))),
-            Listed(largeInput(inputs, QStringLiteral("large2.flv")))};
+        test::ScriptedPlatform platform;
+        Form1 form(platform, QDir::toNativeSeparators(app.path()));
+        form.Text1->setText(QDir::toNativeSeparators(output.path()));
+        form.ListView1->items().add(largeInputs_.mid(0, 3));
+
+        struct Look {
+            qint64 at;
+            int value;
+            QString caption;
+            qint64 bytes;
+        };
+        QList<Look> looks;
+        QElapsedTimer clock;
+        clock.start();
+        QTimer look;
+        connect(&look, &QTimer::timeout, this, [&] {
+            if (form.JoinRunning())
+                looks.append({clock.elapsed(), form.ProgressBar1->value(),
+                              form.ProgressBar1->caption(),
+                              BytesIn(app.path()) + BytesIn(output.path())});
+        });
+        look.start(50);
+        Join(form);
+        QCOMPARE(platform.messageTexts(), QStringList{QStringLiteral("Done.")});
+        QVERIFY(looks.size() > 10);
+        QSet<QString> captions;
+        for (qsizetype i = 1; i < looks.size(); ++i) {
+            captions.insert(looks[i].caption);
+            QVERIFY2(looks[i].value >= looks[i - 1].value, "the bar went back");
+            QVERIFY2(looks[i].value - looks[i - 1].value <= 50,
+                     qPrintable(QStringLiteral("a jump from %1 to %2")
+                                    .arg(looks[i - 1].value)
+                                    .arg(looks[i].value)));
+        }
+        // Bytes never moved for longer than two seconds without the bar moving with them.
+        qint64 movingSince = -1; // since the bar last moved; -1: none moved since
+        for (qsizetype i = 1; i < looks.size(); ++i) {
+            if (looks[i].value != looks[i - 1].value) {
+                movingSince = -1;
+                continue;
+            }
+            if (looks[i].bytes == looks[i - 1].bytes)
+                continue;
+            if (movingSince < 0)
+                movingSince = looks[i - 1].at;
+            QVERIFY2(looks[i].at - movingSince <= 2000,
+                     qPrintable(QStringLiteral("the bar stood at %1 for %2 ms while bytes moved "
+                                               "(%3)")
+                                    .arg(looks[i].value)
+                                    .arg(looks[i].at - movingSince)
+                                    .arg(looks[i].caption)));
+        }
+        // The check and each pass had the bar moving.
+        QVERIFY(captions.contains(QStringLiteral("Progress Bar")));
+        for (const QString& input : largeInputs_.mid(0, 3))
+            QVERIFY(captions.contains(QLatin1String("Processing: ") + QFileInfo(input).fileName()));
+    }
+
+    // Escape stops the run wherever it stands, on the user's Yes: nothing is left in the working
+    // folder (no working copy, no part file of the joiner) or the output folder, and no program
+    // of the run goes on.
+    void aStopAtAnyMomentLeavesNothing_data() {
+        QTest::addColumn<int>("files");
+        QTest::addColumn<QString>("moment");
+        // A copy into the working folder is too quick here to be caught (a file system that
+        // shares blocks makes it one call); tst_join_window stops a long one.
+        for (const int files : {2, 3}) {
+            for (const char* moment : {"check", "rewrite"})
+                QTest::addRow("%d files, %s", files, moment)
+                    << files << QString::fromLatin1(moment);
+        }
+        QTest::newRow("3 files, growing in place") << 3 << "growing in place";
+    }
+    void aStopAtAnyMomentLeavesNothing() {
+        QFETCH(int, files);
+        QFETCH(QString, moment);
+        QTemporaryDir app;
+        QTemporaryDir output;
+        makeApplicationFolder(app);
+        const QStringList rows = largeInputs_.mid(0, files);
         test::ScriptedPlatform platform;
         Form1 form(platform, QDir::toNativeSeparators(app.path()));
         form.Text1->setText(QDir::toNativeSeparators(output.path()));
         form.ListView1->items().add(rows);
-
-        // The values the bar shows between a pass's copy and its end show the merge's progress.
-        QList<QPair<QString, int>> seen;
-        QTimer look;
-        connect(&look, &QTimer::timeout, this, [&] {
-            const QPair<QString, int> now{form.ProgressBar1->caption(), form.ProgressBar1->value()};
-            if (seen.isEmpty() || seen.back() != now)
-                seen.append(now);
-        });
-        look.start(0);
-        form.PushButton2->click();
-        QCOMPARE(platform.messageTexts(), QStringList{QStringLiteral("Done.")});
-        int inside = 0;
-        for (qsizetype i = 1; i < seen.size(); ++i) {
-            const bool samePass = seen[i].first == seen[i - 1].first &&
-                                  seen[i].first.startsWith(QLatin1String("Processing: large"));
-            if (samePass && seen[i].second > seen[i - 1].second)
-                ++inside;
-            QVERIFY(seen[i].second >= seen[i - 1].second || seen[i].second == 0);
-        }
-        // Each large pass shows its copy and at least one step of its merge.
-        QVERIFY2(inside >= 3, qPrintable(QString::number(inside)));
-        const QString joined = output.filePath(QStringLiteral("joined.flv"));
-        const QByteArray result = QFile(joined).exists() ? QByteArray("joined") : QByteArray();
-        QCOMPARE(result, QByteArray("joined"));
-
-        // Again, stopped in the last pass while the joiner works.
-        QVERIFY(QFile::rename(joined, output.filePath(QStringLiteral("earlier.flv"))));
-        const QStringList outputBefore = QDir(output.path()).entryList(QDir::Files);
-        platform.messageAnswers = {MessageAnswer::Yes};
         form.show();
         form.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&form));
+        platform.messageAnswers = {MessageAnswer::Yes};
+
+        const QStringList ours = {script_,
+                                  joiner_,
+                                  QStringLiteral("1.flv"),
+                                  QStringLiteral("2.flv"),
+                                  QStringLiteral("merge.flv"),
+                                  QStringLiteral("temp.flv"),
+                                  QStringLiteral("tessellink.lock")};
+        const QString last = QLatin1String("Processing: ") + QFileInfo(rows.back()).fileName();
+        const auto now = [&] {
+            const QString caption = form.ProgressBar1->caption();
+            const bool busy = form.mousePointer().busy();
+            const QStringList entries = appEntries(app);
+            const bool second = entries.contains(QStringLiteral("2.flv"));
+            // A file of the merge's own beside the working files: the joiner's part file.
+            bool other = false;
+            for (const QString& entry : entries)
+                other = other || !ours.contains(entry);
+            if (moment == u"check")
+                return caption == u"Progress Bar" && busy;
+            if (moment == u"rewrite")
+                return caption.startsWith(QLatin1String("Processing: ")) && second && other;
+            return caption == last && second && !other;
+        };
         bool pressed = false;
         QTimer escape;
         connect(&escape, &QTimer::timeout, this, [&] {
-            if (pressed || form.ProgressBar1->caption() != u"Processing: large2.flv" ||
-                !QFile::exists(app.filePath(QStringLiteral("2.flv"))))
+            if (pressed || !form.JoinRunning() || !now())
                 return;
             pressed = true;
             QTest::keyClick(form.ListView1, Qt::Key_Escape);
         });
         escape.start(0);
-        form.PushButton2->click();
-        QVERIFY(pressed);
-        QCOMPARE(
-            platform.messageTexts().mid(1),
-            (QStringList{QStringLiteral("Stop joining?"), QStringLiteral("Joining was stopped.")}));
+        Join(form);
+        QVERIFY2(pressed, "the moment never came");
+        QCOMPARE(platform.messageTexts(), (QStringList{QStringLiteral("Stop joining?"),
+                                                       QStringLiteral("Joining was stopped.")}));
         QCOMPARE(form.ProgressBar1->value(), 0);
         QCOMPARE(form.ProgressBar1->caption(), QStringLiteral("Progress Bar"));
-        QCOMPARE(QDir(output.path()).entryList(QDir::Files), outputBefore);
-        // The script's sign may stay when the joiner ended just before the request.
+        QCOMPARE(QDir(output.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        // The script's sign may stay, from a pass before or when the joiner ended just before
+        // the request.
         QCOMPARE(appEntries(app).filter(QRegularExpression(QStringLiteral("^(?!temp\\.flv$)"))),
                  (QStringList{script_, joiner_}));
+    }
+
+    // Two windows joining together with one working folder: one is refused at once, the other
+    // joins its own files, whichever starts first.
+    void twoWindowsNeverShareTheWorkingFiles_data() {
+        QTest::addColumn<bool>("secondFirst");
+        QTest::newRow("first window first") << false;
+        QTest::newRow("second window first") << true;
+    }
+    void twoWindowsNeverShareTheWorkingFiles() {
+        QFETCH(bool, secondFirst);
+        QTemporaryDir app;
+        makeApplicationFolder(app);
+        struct Window {
+            QTemporaryDir output;
+            test::ScriptedPlatform platform;
+            std::unique_ptr<Form1> form;
+        };
+        Window windows[2];
+        const QStringList lists[2] = {
+            {Fixture("avc_aac_a.flv"), Fixture("avc_aac_b.flv")},
+            {Fixture("avc_aac_320x240.flv"), Fixture("avc_aac_a.flv"), Fixture("avc_aac_b.flv")}};
+        for (int i = 0; i < 2; ++i) {
+            windows[i].form =
+                std::make_unique<Form1>(windows[i].platform, QDir::toNativeSeparators(app.path()));
+            windows[i].form->Text1->setText(QDir::toNativeSeparators(windows[i].output.path()));
+            windows[i].form->ListView1->items().add(lists[i]);
+        }
+        const int first = secondFirst ? 1 : 0;
+        windows[first].form->PushButton2->click();
+        windows[1 - first].form->PushButton2->click();
+        QVERIFY(QTest::qWaitFor(
+            [&] { return !windows[0].form->JoinRunning() && !windows[1].form->JoinRunning(); },
+            120000));
+        QCOMPARE(windows[first].platform.messageTexts(), QStringList{QStringLiteral("Done.")});
+        QCOMPARE(windows[1 - first].platform.messageTexts(),
+                 QStringList{QStringLiteral("Another join is using the working files. Please try "
+                                            "again when it has finished.")});
+        QCOMPARE(QDir(windows[1 - first].output.path()).entryList(QDir::Files), QStringList());
+        // The joined file holds the first window's inputs: the first one's picture size, and
+        // the length of them all.
+        const QString joined = windows[first].output.filePath(QStringLiteral("joined.flv"));
+        QProcess check;
+        check.start(QDir(BuiltApplicationFolder()).filePath(joiner_),
+                    {QStringLiteral("--check"), QStringLiteral("--json"), joined});
+        QVERIFY(check.waitForFinished(60000));
+        const QJsonObject answer = QJsonDocument::fromJson(check.readAllStandardOutput())
+                                       .object()
+                                       .value(QLatin1String("inputs"))
+                                       .toArray()
+                                       .at(0)
+                                       .toObject();
+        QCOMPARE(answer.value(QLatin1String("width")).toInt(), first == 0 ? 160 : 320);
+        const int duration = answer.value(QLatin1String("durationMs")).toInt();
+        QVERIFY2(qAbs(duration - 1100 * static_cast<int>(lists[first].size())) < 200,
+                 qPrintable(QString::number(duration)));
+
+        // Once the first has ended, the other joins.
+        Join(*windows[1 - first].form);
+        QCOMPARE(windows[1 - first].platform.messageTexts().back(), QStringLiteral("Done."));
     }
 
     // An application folder that the window must not write into joins in the user's own
@@ -453,7 +680,7 @@ private slots:
             std::optional<test::WithoutRootRights> user;
             if (readOnly)
                 user.emplace();
-            form.PushButton2->click();
+            Join(form);
         }
         QVERIFY(QFile::setPermissions(app.path(), open)); // lets the folder be removed
 
@@ -501,7 +728,7 @@ private slots:
         Form1 form(platform, QDir::toNativeSeparators(app.path()));
         form.Text1->setText(QDir::toNativeSeparators(output.path()));
         form.ListView1->items().add(rows);
-        form.PushButton2->click();
+        Join(form);
 
         QCOMPARE(platform.messageTexts(), QStringList{refusal.arg(rows[1])});
         QCOMPARE(QDir(app.path()).entryList(QDir::Files, QDir::Name),

@@ -1,5 +1,6 @@
-// Starting a script through the shell and waiting for it: exit status, error output, working
-// folder, window styles and what a failed launch returns.
+// Starting a script through the shell and waiting for its end while the event loop turns: exit
+// status, error output line by line, working folder, window styles, a stop that ends what the
+// script started, and what a failed launch returns.
 #include "fsutil/path.h"
 #include "join/process_launcher.h"
 #include "os/program_run.h"
@@ -9,9 +10,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 using namespace tl;
 
@@ -41,8 +44,10 @@ constexpr auto kChatty = "@set x=xxxxxxxxxx\r\n"
                          "@for /l %%i in (1,1,9) do @call set x=%%x%%%%x%%\r\n"
                          "@for /l %%i in (1,1,200) do @echo %x% 1>&2\r\n"
                          "@echo done> done.txt\r\n";
+constexpr qsizetype kChattyCharacters = 200 * 5120;
 constexpr auto kRan = "@echo ran> ran.txt\r\n";
 constexpr auto kSucceeds = "@exit /b 0\r\n";
+constexpr auto kEchoesTheVariable = "@>&2 echo %TESSELLINK_TEST_WORD%\r\n";
 // Spaces, a quote, the interpreter's operators and letters outside the narrow code pages.
 constexpr auto kOddName = "it's & (x) ü Ω";
 #else
@@ -55,8 +60,10 @@ constexpr auto kWhere = "pwd > where.txt\n"
 constexpr auto kWaitsForGo = "while [ ! -e go.txt ]; do sleep 0.01; done\n";
 constexpr auto kChatty = "head -c 1000000 /dev/zero | tr '\\0' 'x' >&2\n"
                          "echo done > done.txt\n";
+constexpr qsizetype kChattyCharacters = 1000000;
 constexpr auto kRan = "echo ran > ran.txt\n";
 constexpr auto kSucceeds = "exit 0\n";
+constexpr auto kEchoesTheVariable = "echo \"$TESSELLINK_TEST_WORD\" >&2\n";
 constexpr auto kOddName = "it's $(touch injected) `x`; & \"q\" ü";
 #endif
 
@@ -81,48 +88,88 @@ private:
         return QLatin1Char('"') + path(name) + QLatin1Char('"');
     }
 
-    RunResult run(const QString& file, int style = kHiddenWindow) {
-        return RunAndWait(file, style, path(QString()));
+    // What a run came to.
+    struct Ran {
+        int status = 0;
+        QStringList lines; // of its error output
+    };
+
+    // Starts `file` and waits for its end while the event loop turns; `started` is called once
+    // it runs.
+    Ran run(const QString& file, const QString& folder = {},
+            const std::function<void(RunningProgram&)>& started = {}) {
+        int style = kHiddenWindow;
+        Launch launch = RunAndWait(file, style, folder.isEmpty() ? path(QString()) : folder);
+        Ran ran;
+        if (!launch.program) {
+            qWarning() << "not started:" << launch.error->description();
+            ran.status = launch.status;
+            return ran;
+        }
+        RunningProgram& program = *launch.program;
+        bool ended = false;
+        // The command interpreter keeps the blank before a redirection.
+        connect(&program, &RunningProgram::errorLine, this,
+                [&](const QString& line) { ran.lines.append(line.trimmed()); });
+        connect(&program, &RunningProgram::ended, this, [&] { ended = true; });
+        if (started)
+            started(program);
+        if (!QTest::qWaitFor([&] { return ended; }, 60000))
+            qWarning() << "did not end";
+        ran.status = program.exitStatus();
+        return ran;
     }
 
-    // Runs the script and asks it to stop as soon as it has written started.txt.
-    RunResult runStoppedOnceStarted(const QString& file) {
-        StopSignal stop;
+    // The program whose number the script wrote to child.pid has gone, or is dead and waits for
+    // the system to collect it.
+    void verifyChildGone() {
+#if defined(Q_OS_LINUX)
+        QFile pidFile(folder_.filePath(QStringLiteral("child.pid")));
+        QVERIFY(pidFile.open(QIODevice::ReadOnly));
+        const QByteArray child = pidFile.readAll().trimmed();
+        QFile stat(QLatin1String("/proc/") + QString::fromLatin1(child) + QLatin1String("/stat"));
+        QVERIFY2(!stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z "),
+                 "the script's program still runs");
+#endif
+    }
+
+    // Runs the script and stops it as soon as it has written started.txt.
+    Ran runStoppedOnceStarted(const QString& file) {
         QTimer poll;
-        connect(&poll, &QTimer::timeout, this, [&] {
-            if (QFile::exists(folder_.filePath(QStringLiteral("started.txt"))))
-                stop.request();
+        return run(file, {}, [&](RunningProgram& program) {
+            connect(&poll, &QTimer::timeout, &program, [&] {
+                if (QFile::exists(folder_.filePath(QStringLiteral("started.txt"))))
+                    program.stop();
+            });
+            poll.start(10);
         });
-        poll.start(10);
-        int style = kHiddenWindow;
-        return RunAndWait(file, style, path(QString()), &stop);
     }
 
 private slots:
-    void init() { QVERIFY(folder_.isValid()); }
+    void init() {
+        QVERIFY(folder_.isValid());
+    }
 
-    void returnsTheExitStatusAndTheStartOfTheErrorOutput() {
-        const QString file = script(Script("fail"), kFailing);
-        const RunResult result = run(file);
-        QCOMPARE(result.status, 3);
-        QVERIFY(!result.launchError);
-        QCOMPARE(result.errorOutput, QStringLiteral("first problem\nproblem 2\nproblem 3\n"
-                                                    "problem 4\nproblem 5"));
+    // Every line, as it comes and without its line end; the first and the last matter most.
+    void returnsTheExitStatusAndEveryLineOfTheErrorOutput() {
+        const Ran ran = run(script(Script("fail"), kFailing));
+        QCOMPARE(ran.status, 3);
+        QCOMPARE(ran.lines, (QStringList{"first problem", "", "problem 2", "problem 3", "problem 4",
+                                         "problem 5", "problem 6", "problem 7"}));
     }
 
     void runsInTheWorkingFolderAndReadsNoInput() {
         QTemporaryDir elsewhere;
-        const QString file = script(Script("where"), kWhere);
-        int style = kHiddenWindow;
-        const RunResult result = RunAndWait(file, style, elsewhere.path() + QLatin1Char('/'));
-        QCOMPARE(result.status, 0);
+        const Ran ran = run(script(Script("where"), kWhere), elsewhere.path() + QLatin1Char('/'));
+        QCOMPARE(ran.status, 0);
         QFile where(elsewhere.filePath(QStringLiteral("where.txt")));
         QVERIFY(where.open(QIODevice::ReadOnly));
         QCOMPARE(QDir(QString::fromLocal8Bit(where.readAll().trimmed())), QDir(elsewhere.path()));
         QCOMPARE(QFileInfo(elsewhere.filePath(QStringLiteral("input.txt"))).size(), 0);
     }
 
-    void windowKeepsRunningWhileWaiting() {
+    // The launch returns while the program runs; its end is heard only once it has ended.
+    void theWaitLeavesTheEventLoopToTheWindow() {
         const QString file = script(Script("slow"), kWaitsForGo);
         bool handled = false;
         QTimer::singleShot(300, this, [&] {
@@ -139,10 +186,9 @@ private slots:
 
     // A program that writes far more than a pipe holds must not stall waiting for a reader.
     void chattyProgramDoesNotStall() {
-        const QString file = script(Script("chatty"), kChatty);
-        const RunResult result = run(file);
-        QCOMPARE(result.status, 0);
-        QCOMPARE(result.errorOutput.size(), 4096);
+        const Ran ran = run(script(Script("chatty"), kChatty));
+        QCOMPARE(ran.status, 0);
+        QCOMPARE(ran.lines.join(QString()).size(), kChattyCharacters);
         QVERIFY(QFile::exists(folder_.filePath(QStringLiteral("done.txt"))));
     }
 
@@ -150,12 +196,11 @@ private slots:
 #if defined(Q_OS_WIN)
         QSKIP("a batch script cannot kill the interpreter that runs it");
 #endif
-        const QString file = script(Script("killed"), "kill -9 $$\n");
-        QCOMPARE(run(file).status, -1);
+        QCOMPARE(run(script(Script("killed"), "kill -9 $$\n")).status, -1);
     }
 
     // Cancel: the program the script started is asked to end and cleans up before the script
-    // itself ends, so once RunAndWait returns nothing of the tree is left running.
+    // itself ends, so once the end is heard nothing of the tree is left running.
     void stopEndsTheScriptAfterWhatItStartedHasCleanedUp() {
 #if defined(Q_OS_WIN)
         QSKIP("the program asked to end is a shell script that catches SIGTERM; Windows has no "
@@ -175,40 +220,53 @@ private slots:
                    "echo 'not reached' >&2\n");
         QElapsedTimer clock;
         clock.start();
-        const RunResult result = runStoppedOnceStarted(file);
-        QVERIFY(result.stopped);
-        QCOMPARE(result.status, 1);
-        QCOMPARE(result.errorOutput, QStringLiteral("joiner ended: 5"));
+        const Ran ran = runStoppedOnceStarted(file);
+        QCOMPARE(ran.status, 1);
+        QCOMPARE(ran.lines, QStringList{QStringLiteral("joiner ended: 5")});
         QVERIFY(QFile::exists(folder_.filePath(QStringLiteral("cleaned.txt"))));
         QVERIFY2(clock.elapsed() < 5000, "the grace time ran out");
     }
 
-    // A program that does not answer the request is ended by force after the grace time.
+    // A program that does not answer the request is ended by force after the grace time, and
+    // the end is heard only once it has gone.
     void stopForcesAProgramThatKeepsRunning() {
 #if defined(Q_OS_WIN)
         QSKIP("the stubborn program is a shell script with a background job");
 #endif
         const QString file = script(QStringLiteral("stubborn.sh"),
                                     "sleep 30 &\necho $! > child.pid\nwait\nexit 0\n");
-        StopSignal stop;
-        QTimer::singleShot(200, this, [&] { stop.request(); });
         QElapsedTimer clock;
         clock.start();
-        int style = kHiddenWindow;
-        const RunResult result = RunAndWait(file, style, path(QString()), &stop);
-        QVERIFY(result.stopped);
-        QCOMPARE(result.status, -1);
+        const Ran ran = run(file, {}, [&](RunningProgram& program) {
+            QTimer::singleShot(200, &program, [&program] { program.stop(); });
+        });
+        QCOMPARE(ran.status, -1);
         QVERIFY(clock.elapsed() < 15000);
-#if defined(Q_OS_LINUX)
-        QFile pidFile(folder_.filePath(QStringLiteral("child.pid")));
-        QVERIFY(pidFile.open(QIODevice::ReadOnly));
-        const QByteArray child = pidFile.readAll().trimmed();
-        // Gone, or dead and waiting for a parent to collect it.
-        QTRY_VERIFY([&] {
-            QFile stat(QLatin1String("/proc/") + QString::fromLatin1(child) +
-                       QLatin1String("/stat"));
-            return !stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ");
-        }());
+        verifyChildGone();
+    }
+
+    // A program the script leaves behind holds the working files as long as it runs: the end is
+    // heard once it has gone too, ended as a stop ends it.
+    void aProgramLeftRunningIsEndedWithTheScript() {
+#if defined(Q_OS_WIN)
+        const QString file = script(QStringLiteral("leaves.bat"),
+                                    "@start /b cmd /d /c \"ping -n 30 127.0.0.1 > nul & echo "
+                                    "late> late.txt\"\r\n"
+                                    "@exit /b 0\r\n");
+#else
+        const QString file =
+            script(QStringLiteral("leaves.sh"), "sleep 30 &\necho $! > child.pid\nexit 0\n");
+#endif
+        QElapsedTimer clock;
+        clock.start();
+        const Ran ran = run(file);
+        QCOMPARE(ran.status, 0);
+        QVERIFY(clock.elapsed() < 15000);
+#if defined(Q_OS_WIN)
+        QTest::qWait(1000);
+        QVERIFY(!QFile::exists(folder_.filePath(QStringLiteral("late.txt"))));
+#else
+        verifyChildGone();
 #endif
     }
 
@@ -224,20 +282,9 @@ private slots:
                    "@echo off\r\n"
                    "echo started> started.txt\r\n"
                    "cmd /d /c \"ping -n 4 127.0.0.1 > nul & echo late> late.txt\"\r\n");
-        const RunResult result = runStoppedOnceStarted(file);
-        QVERIFY(result.stopped);
+        const Ran ran = runStoppedOnceStarted(file);
         QTest::qWait(5000); // past the inner interpreter's own end
         QVERIFY(!QFile::exists(folder_.filePath(QStringLiteral("late.txt"))));
-    }
-
-    void stopRequestedBeforeTheStartStartsNothing() {
-        const QString file = script(QStringLiteral("ran.sh"), "echo ran > ran.txt\n");
-        StopSignal stop;
-        stop.request();
-        int style = kHiddenWindow;
-        const RunResult result = RunAndWait(file, style, path(QString()), &stop);
-        QVERIFY(result.stopped);
-        QVERIFY(!QFile::exists(folder_.filePath(QStringLiteral("ran.txt"))));
     }
 
     // The name reaches the interpreter as one argument: nothing in it is read by a shell.
@@ -259,9 +306,25 @@ private slots:
         const QString name = Script("Merge");
         script(QStringLiteral("100%USERNAME%50% 日本/") + name, kRan);
         const QString file = QLatin1Char('"') + folder + kPathSeparator + name + QLatin1Char('"');
-        int style = kHiddenWindow;
-        QCOMPARE(RunAndWait(file, style, folder).status, 0);
+        QCOMPARE(run(file, folder).status, 0);
         QVERIFY(QFile::exists(folder + kPathSeparator + QStringLiteral("ran.txt")));
+    }
+
+    // The joiner's lines for programs reach the window through the script: it passes on the
+    // window's environment and its error output.
+    void theScriptPassesOnTheEnvironmentAndTheErrorOutput() {
+        QProcessEnvironment variables;
+        variables.insert(QStringLiteral("TESSELLINK_TEST_WORD"), QStringLiteral("heard"));
+        int style = kHiddenWindow;
+        Launch launch = RunAndWait(script(Script("echo"), kEchoesTheVariable), style,
+                                   path(QString()), variables);
+        QVERIFY(launch.program);
+        QStringList lines;
+        connect(launch.program.get(), &RunningProgram::errorLine, this,
+                [&](const QString& line) { lines.append(line); });
+        QSignalSpy ended(launch.program.get(), &RunningProgram::ended);
+        QVERIFY(ended.wait(60000));
+        QCOMPARE(lines.join(u'|').trimmed(), QStringLiteral("heard"));
     }
 
     void windowStyleOutOfRangeBecomesSix_data() {
@@ -277,8 +340,12 @@ private slots:
         QFETCH(int, kept);
         const QString file = script(Script("ok"), kSucceeds);
         int style = asked;
-        QCOMPARE(RunAndWait(file, style, path(QString())).status, 0);
+        Launch launch = RunAndWait(file, style, path(QString()));
+        QVERIFY(launch.program);
         QCOMPARE(style, kept);
+        QSignalSpy ended(launch.program.get(), &RunningProgram::ended);
+        QVERIFY(ended.wait(60000));
+        QCOMPARE(launch.program->exitStatus(), 0);
     }
 
     void launchWindowStyle_data() {
@@ -356,25 +423,26 @@ private slots:
                                                           QFile::ExeOther));
         int style = kHiddenWindow;
         const QString folder = workingFolder.isEmpty() ? path(QString()) : path(workingFolder);
-        RunResult result;
+        Launch result;
         {
             // Root may read any file, so the launch runs as an ordinary user.
             test::WithoutRootRights nobody;
             result = RunAndWait(path(name), style, folder);
         }
+        QVERIFY(!result.program);
         QCOMPARE(result.status, status);
-        QVERIFY(result.launchError);
-        QCOMPARE(result.launchError->number(), number);
-        QCOMPARE(result.launchError->description(), description);
+        QVERIFY(result.error);
+        QCOMPARE(result.error->number(), number);
+        QCOMPARE(result.error->description(), description);
         // Only a file that passed every check and still did not start has the system's words,
         // naming the program that was tried.
         const bool systemRefused = number == -2147220445;
-        QCOMPARE(result.launchError->reason().isEmpty(), !systemRefused);
+        QCOMPARE(result.error->reason().isEmpty(), !systemRefused);
         if (systemRefused)
-            QVERIFY2(result.launchError->reason().contains(QLatin1String("broken")),
-                     qPrintable(result.launchError->reason()));
-        QVERIFY(result.launchError->source().endsWith(QLatin1String(".GShell")));
-        QCOMPARE(result.launchError->source(), QStringLiteral("tst_process_launcher.GShell"));
+            QVERIFY2(result.error->reason().contains(QLatin1String("broken")),
+                     qPrintable(result.error->reason()));
+        QVERIFY(result.error->source().endsWith(QLatin1String(".GShell")));
+        QCOMPARE(result.error->source(), QStringLiteral("tst_process_launcher.GShell"));
     }
 
     void shellExecuteFileRaisesTheFailure() {

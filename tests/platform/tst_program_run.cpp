@@ -1,16 +1,12 @@
-// Running a helper program to its end: its arguments arrive untouched, what it prints and its
-// exit status come back, and one that never starts or runs too long tells nothing.
+// Starting a helper program: its arguments arrive untouched, the variables given are set, what it
+// prints and its exit status come back, and one that cannot start says so.
 //
 // The helper is this test program itself, started with "--helper", so the same helper runs on
 // every system.
 #include "os/program_run.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTest>
-#include <QThread>
-#include <QTimer>
-#include <csignal>
 #include <cstdio>
 
 using namespace tl;
@@ -20,38 +16,32 @@ namespace {
 constexpr auto kHelper = "--helper";
 
 // The helper's commands: "echo ARGUMENT..." prints its arguments (as UTF-8, each followed by
-// "|"), "fault" to its error output and ends with status 3; "sleep MS" waits and ends; "crash"
-// ends by a crash.
+// "|"), "fault" to its error output and ends with status 3; "env" prints two variables the same
+// way.
 int Helper(const QStringList& arguments) {
+    const auto print = [](const QStringList& words) {
+        QByteArray out;
+        for (const QString& word : words)
+            out += word.toUtf8() + '|';
+        std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);
+    };
     const QString command = arguments.value(0);
     if (command == u"echo") {
-        QByteArray out;
-        for (const QString& argument : arguments.mid(1))
-            out += argument.toUtf8() + '|';
-        std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);
+        print(arguments.mid(1));
         std::fputs("fault\n", stderr);
         return 3;
     }
-    if (command == u"sleep") {
-        std::puts("started");
-        std::fflush(stdout);
-        QThread::msleep(arguments.value(1).toULong());
+    if (command == u"env") {
+        print({qEnvironmentVariable("TESSELLINK_TEST_SET"), qEnvironmentVariable("PATH")});
         return 0;
-    }
-    if (command == u"crash") {
-#if defined(Q_OS_WIN)
-        volatile int* nowhere = nullptr;
-        *nowhere = 1;
-#else
-        std::raise(SIGKILL); // as when the system ends it; a sanitizer would catch a bad access
-#endif
     }
     return 100;
 }
 
-ProgramOutput RunHelper(const QStringList& arguments, int timeoutMs = 60000) {
-    return RunProgram(QCoreApplication::applicationFilePath(),
-                      QStringList{QLatin1String(kHelper)} + arguments, timeoutMs);
+std::unique_ptr<QProcess> StartHelper(const QStringList& arguments,
+                                      const QProcessEnvironment& variables = {}) {
+    return StartProgram(QCoreApplication::applicationFilePath(),
+                        QStringList{QLatin1String(kHelper)} + arguments, variables);
 }
 
 } // namespace
@@ -63,39 +53,29 @@ private slots:
         const QStringList odd = {QStringLiteral("a b"), QStringLiteral("'q' \"d\" \\\"e\\"),
                                  QStringLiteral("$x & ü; %PATH% ^ |"), QStringLiteral("Ωmega 日本"),
                                  QString()};
-        const ProgramOutput output = RunHelper(QStringList{QStringLiteral("echo")} + odd);
-        QVERIFY(output.ended);
-        QCOMPARE(output.exitCode, 3);
-        QCOMPARE(QString::fromUtf8(output.standardOutput), odd.join(QLatin1Char('|')) + '|');
-        QCOMPARE(output.errorOutput.trimmed(), QByteArray("fault"));
+        const auto process = StartHelper(QStringList{QStringLiteral("echo")} + odd);
+        QVERIFY(process->waitForFinished(60000));
+        QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process->exitCode(), 3);
+        QCOMPARE(QString::fromUtf8(process->readAllStandardOutput()),
+                 odd.join(QLatin1Char('|')) + '|');
+        QCOMPARE(process->readAllStandardError().trimmed(), QByteArray("fault"));
     }
 
-    // The window keeps answering while the program runs.
-    void theEventLoopTurnsMeanwhile() {
-        bool turned = false;
-        QTimer::singleShot(0, [&] { turned = true; });
-        QVERIFY(RunHelper({QStringLiteral("sleep"), QStringLiteral("300")}).ended);
-        QVERIFY(turned);
+    // What the caller sets comes on top of this program's own environment.
+    void variablesAreSetOnTopOfTheEnvironment() {
+        QProcessEnvironment variables;
+        variables.insert(QStringLiteral("TESSELLINK_TEST_SET"), QStringLiteral("set ü"));
+        const auto process = StartHelper({QStringLiteral("env")}, variables);
+        QVERIFY(process->waitForFinished(60000));
+        QCOMPARE(QString::fromUtf8(process->readAllStandardOutput()),
+                 QStringLiteral("set ü|") + qEnvironmentVariable("PATH") + '|');
     }
 
-    void aProgramThatDoesNotEndItsRunTellsNothing_data() {
-        QTest::addColumn<QString>("program");
-        QTest::addColumn<QStringList>("arguments");
-        const QString self = QCoreApplication::applicationFilePath();
-        QTest::newRow("missing") << QStringLiteral("/no/such/program") << QStringList();
-        QTest::newRow("runs too long")
-            << self << QStringList{kHelper, QStringLiteral("sleep"), QStringLiteral("30000")};
-        QTest::newRow("crashes") << self << QStringList{kHelper, QStringLiteral("crash")};
-    }
-    void aProgramThatDoesNotEndItsRunTellsNothing() {
-        QFETCH(QString, program);
-        QFETCH(QStringList, arguments);
-        QElapsedTimer clock;
-        clock.start();
-        const ProgramOutput output = RunProgram(program, arguments, 2000);
-        QVERIFY(!output.ended);
-        QVERIFY(output.standardOutput.isEmpty());
-        QVERIFY2(clock.elapsed() < 20000, "the program was not stopped");
+    void aProgramThatCannotStartSaysSo() {
+        const auto process = StartProgram(QStringLiteral("/no/such/program"), {});
+        QCOMPARE(process->state(), QProcess::NotRunning);
+        QCOMPARE(process->error(), QProcess::FailedToStart);
     }
 };
 

@@ -56,14 +56,6 @@ QStringList ScriptedPlatform::messageTexts() const {
     return texts;
 }
 
-ProgramOutput ScriptedPlatform::runProgram(const QString& program, const QStringList& arguments,
-                                           int timeoutMs) {
-    programRuns.push_back({program, arguments});
-    if (onRunProgram)
-        return onRunProgram(programRuns.back());
-    return RunProgram(program, arguments, timeoutMs);
-}
-
 void ScriptedPlatform::yieldToEventLoop() {
     QCoreApplication::processEvents();
 }

@@ -26,10 +26,6 @@ public:
         QString caption;
         QString preset;
     };
-    struct ProgramRun {
-        QString program;
-        QStringList arguments;
-    };
     struct FolderRequest {
         QString prompt;
         QString startFolder;
@@ -43,8 +39,6 @@ public:
     std::deque<QString> folderAnswers;
     QPoint cursor;
     QString desktop = QStringLiteral("/home/user/Desktop");
-    // Answers a program run in place of the program; when unset, the program really runs.
-    std::function<ProgramOutput(const ProgramRun&)> onRunProgram;
     // Called while a message box is "open", before it returns.
     std::function<void(const Message&)> onMessage;
 
@@ -54,7 +48,6 @@ public:
     std::vector<OpenFileRequest> openRequests;
     std::vector<FolderRequest> folderRequests;
     QStringList openedFolders;
-    std::vector<ProgramRun> programRuns;
     bool folderOpens = true; // what openFolder answers
     int endProcessCalls = 0;
 
@@ -72,8 +65,6 @@ public:
     }
     QPoint cursorPos() override { return cursor; }
     QString desktopLocation() override { return desktop; }
-    ProgramOutput runProgram(const QString& program, const QStringList& arguments,
-                             int timeoutMs) override;
     void endProcess() override { ++endProcessCalls; }
     // The window under test is real, and so is its event loop.
     void yieldToEventLoop() override;
