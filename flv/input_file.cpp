@@ -70,7 +70,7 @@ void InputFile::fail(std::optional<std::uint64_t> pos, const std::string& reason
     detail::failReading(path_, input_, pos, reason);
 }
 
-bool InputFile::closeAhead(std::uint64_t pos) const {
+bool InputFile::nearRead(std::uint64_t pos) const {
     for (const Block* block : {&current_, &ahead_})
         if (block->len > 0 && pos >= block->pos &&
             pos - block->pos <= block->len + os::kBytesWorthACall)
@@ -80,7 +80,7 @@ bool InputFile::closeAhead(std::uint64_t pos) const {
 
 void InputFile::fill(Block& block, std::uint64_t pos, std::size_t len) {
     // A jump over a long body, or back, starts small again.
-    reach_ = closeAhead(pos) ? std::min(reach_ * 2, std::max(window_, kLongestRead)) : window_;
+    reach_ = nearRead(pos) ? std::min(reach_ * 2, std::max(window_, kLongestRead)) : window_;
     block.len = 0;
     if (pos > size_ || len > size_ - pos)
         detail::failChanged(path_, input_, pos);
