@@ -245,7 +245,7 @@ TEST(TagReader, ReadsTheSameWhereverItsReadsEnd) {
     }
 }
 
-// The reads have grown long over the small tags when the file is cut short behind the reader:
+// The reads have grown long over the small tags when the file is cut short under the reader:
 // whatever is still held in memory, the scan must not take the new end for the file's own.
 TEST(TagReader, AFileShortenedWhileItIsScannedIsAnError) {
     FlvBuilder builder;
