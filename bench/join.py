@@ -352,22 +352,31 @@ def bench_one_call_in_ram(joiner, big):
 
 def bench_check(joiner, big):
     """The check the window runs before a join: it reads the tag headers only (twice: each file
-    on its own, then the list as a join plans it), so it should cost no more than reading the
+    on its own, then the list as a join plans it), so it should cost a small part of reading the
     files once, and far less than probing them with ffprobe."""
     warm(big)
+    check = ["-q", "--check", *map(str, big)]
     times = {"cat": [], "check": [], "ffprobe": []}
+    if BASELINE:
+        times["baseline"] = []
     for _ in range(REPEAT):
         times["cat"].append(run(["cat", *map(str, big)])[0])
-        times["check"].append(run([str(joiner), "-q", "--check", *map(str, big)])[0])
+        times["check"].append(run([str(joiner), *check])[0])
+        if BASELINE:
+            times["baseline"].append(run([str(BASELINE), *check])[0])
         # What ffprobe needs to name the codecs, picture size and duration of every file.
         times["ffprobe"].append(sum(run(["ffprobe", "-v", "error", "-show_entries",
                                          "format=duration:stream=codec_name,width,height",
                                          str(path)])[0] for path in big))
     t = {name: statistics.median(values) for name, values in times.items()}
     print(f"\nCheck of {len(big)} segments (median of {REPEAT}; seconds: cat {t['cat']:.2f}, "
-          f"tessellink-join --check {t['check']:.2f}, ffprobe {t['ffprobe']:.2f})")
-    report("tessellink-join --check / cat", t["check"] / t["cat"], "<=", 1)
+          f"tessellink-join --check {t['check']:.2f}, ffprobe {t['ffprobe']:.2f}"
+          + (f", baseline --check {t['baseline']:.2f}" if BASELINE else "") + ")")
+    report("tessellink-join --check / cat", t["check"] / t["cat"], "<=", 0.15)
     report("tessellink-join --check / ffprobe", t["check"] / t["ffprobe"], "<=", 0.5)
+    if BASELINE:
+        info("baseline --check / cat", t["baseline"] / t["cat"])
+        info("tessellink-join --check / baseline", t["check"] / t["baseline"])
 
 
 def bench_passes(joiner, small, scratch):

@@ -21,6 +21,9 @@ bool currentSize(std::intptr_t handle, std::uint64_t& size);
 bool readAt(std::intptr_t handle, std::uint64_t pos, std::uint8_t* out, std::size_t len,
             std::size_t& got);
 bool writeAt(std::intptr_t handle, std::uint64_t pos, const std::uint8_t* data, std::size_t len);
+// About as many bytes as one more read call costs, in time, to copy from the system's cache: a
+// scan reads on through a gap this short rather than jump it with a call of its own.
+extern const std::size_t kBytesWorthACall;
 
 // A handle that can hold the lock of FileLock without keeping anyone from the file.
 std::intptr_t openToLock(const std::filesystem::path& path);

@@ -61,6 +61,9 @@ bool readAt(std::intptr_t handle, std::uint64_t pos, std::uint8_t* out, std::siz
     return true;
 }
 
+// A pread from the page cache costs about a microsecond, as long as copying 8 KiB of it.
+const std::size_t kBytesWorthACall = 8 * 1024;
+
 bool writeAt(std::intptr_t handle, std::uint64_t pos, const std::uint8_t* data, std::size_t len) {
     while (len > 0) {
         const ssize_t n = ::pwrite(native(handle), data, len, static_cast<off_t>(pos));

@@ -75,6 +75,10 @@ bool readAt(std::intptr_t handle, std::uint64_t pos, std::uint8_t* out, std::siz
     return true;
 }
 
+// Under wine each ReadFile is a round trip through its server, tens of microseconds: as long as
+// copying a few hundred kilobytes.
+const std::size_t kBytesWorthACall = 256 * 1024;
+
 bool writeAt(std::intptr_t handle, std::uint64_t pos, const std::uint8_t* data, std::size_t len) {
     while (len > 0) {
         OVERLAPPED o = at(pos);

@@ -13,6 +13,8 @@ namespace tl::flv {
 
 namespace {
 
+constexpr std::size_t kLongestRead = std::size_t{1} << 20;
+
 // Files such as those under /proc say they are empty and yet have content, made up as they are
 // read: there is no size to plan a join by.
 bool sizeIsMadeUp(std::intptr_t handle, std::uint64_t size) {
@@ -25,7 +27,7 @@ bool sizeIsMadeUp(std::intptr_t handle, std::uint64_t size) {
 
 InputFile::InputFile(std::filesystem::path path, std::size_t window,
                      std::optional<std::size_t> input)
-    : path_(std::move(path)), input_(input), window_(window) {
+    : path_(std::move(path)), input_(input), window_(window), reach_(window) {
     const auto notRegular = [this](FileKind kind) {
         Diagnostic refusal = about(Code::NotRegularFile);
         refusal.kind = kind;
@@ -68,12 +70,22 @@ void InputFile::fail(std::optional<std::uint64_t> pos, const std::string& reason
     detail::failReading(path_, input_, pos, reason);
 }
 
+bool InputFile::nearRead(std::uint64_t pos) const {
+    for (const Block* block : {&current_, &ahead_})
+        if (block->len > 0 && pos >= block->pos &&
+            pos - block->pos <= block->len + os::kBytesWorthACall)
+            return true;
+    return false;
+}
+
 void InputFile::fill(Block& block, std::uint64_t pos, std::size_t len) {
+    // A jump over a long body, or back, starts small again.
+    reach_ = nearRead(pos) ? std::min(reach_ * 2, std::max(window_, kLongestRead)) : window_;
     block.len = 0;
     if (pos > size_ || len > size_ - pos)
         detail::failChanged(path_, input_, pos);
     const auto want =
-        static_cast<std::size_t>(std::min<std::uint64_t>(std::max(len, window_), size_ - pos));
+        static_cast<std::size_t>(std::min<std::uint64_t>(std::max(len, reach_), size_ - pos));
     if (block.bytes.size() < want)
         block.bytes.resize(want);
     std::size_t got = 0;

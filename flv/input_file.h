@@ -14,8 +14,10 @@ namespace tl::flv {
 
 // Random-access reading for a scan of tag headers: each read fetches `window` bytes or more,
 // and a view that lies in what was read last costs nothing. Tags are found by skipping their
-// bodies, so the bytes in between are never read here; the output copies them in large blocks
-// (see OutputFile::copy).
+// bodies, so the bytes of a long body are never read here; the output copies them in large
+// blocks (see OutputFile::copy). Where the reader keeps landing a short way past what it read
+// last (small tags, or a system whose read calls cost as much as copying many bytes), each read
+// is twice as long as the one before, up to 1 MiB: then one call covers many tags.
 //
 // `input` is the file's place in the list of inputs of the call that reads it, for the
 // diagnostics of what is read from it.
@@ -58,6 +60,8 @@ private:
 
     // Reads [pos, pos + len), or more, into `block`.
     void fill(Block& block, std::uint64_t pos, std::size_t len);
+    // Whether `pos` lies in or a short way past a block: reading on to it costs less than a call.
+    bool nearRead(std::uint64_t pos) const;
     [[noreturn]] void fail(std::optional<std::uint64_t> pos, const std::string& reason) const;
     // The bytes [pos, pos + len) if they have been read already, else null.
     const std::uint8_t* held(std::uint64_t pos, std::size_t len) const;
@@ -70,6 +74,8 @@ private:
     std::shared_ptr<const detail::NativeFile> file_;
     std::uint64_t size_ = 0;
     std::size_t window_;
+    // The least a read fetches now: the window, doubled at each read that lands near the last.
+    std::size_t reach_;
     Block current_; // what the last view points into
     // What the last glance ahead read: a tag's trailer, and after it usually the next tags.
     Block ahead_;

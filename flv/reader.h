@@ -11,10 +11,11 @@
 
 namespace tl::flv {
 
-// The size of each read of an input that is scanned for its tags. Only headers and the first
-// bytes of bodies are read (bodies are copied in large blocks when the output is written), and
-// a read this size usually holds the trailer of a video frame, the audio tags after it and the
-// next frame's header.
+// The smallest read of an input that is scanned for its tags. Only headers and the first bytes
+// of bodies are read where bodies are long (they are copied in large blocks when the output is
+// written), and a read this size usually holds the trailer of a video frame, the audio tags
+// after it and the next frame's header. Where tags lie close together, reads grow (see
+// InputFile).
 inline constexpr std::size_t kScanWindow = 1024;
 
 struct Tag {
