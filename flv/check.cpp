@@ -5,7 +5,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <sstream>
+#include <string>
+#include <vector>
 
 namespace tl::flv {
 
@@ -88,21 +89,55 @@ CheckResult checkJoin(const std::vector<std::filesystem::path>& inputs, bool for
     return result;
 }
 
-std::string describe(const InputSummary& input) {
-    std::ostringstream text;
-    if (input.video == kNoCodec) {
-        text << "no video";
-    } else {
-        text << "video " << videoCodecName(input.video);
-        if (input.pictureSize)
-            text << ' ' << input.pictureSize->width << 'x' << input.pictureSize->height;
+namespace {
+
+std::string pictureSizeText(const std::optional<PictureSize>& size) {
+    if (!size)
+        return {};
+    return ' ' + std::to_string(size->width) + 'x' + std::to_string(size->height);
+}
+
+// A multitrack input names each track, so a user can tell a server's renditions apart. The check
+// knows one picture size, the first one the input's headers tell: a recorder writes its first
+// track's header first, so it goes with that track.
+std::vector<std::string> describeTracks(const InputSummary& input) {
+    std::vector<std::string> parts;
+    for (const Stream stream : {Stream::Video, Stream::Audio}) {
+        const bool video = stream == Stream::Video;
+        const std::size_t before = parts.size();
+        for (const TrackSummary& track : input.tracks) {
+            if (track.stream != stream)
+                continue;
+            parts.push_back((video ? "video track " : "audio track ") + std::to_string(track.id) +
+                            ' ' +
+                            (video ? videoCodecName(track.codec) : audioCodecName(track.codec)));
+            if (video && parts.size() == before + 1)
+                parts.back() += pictureSizeText(input.pictureSize);
+        }
+        if (parts.size() == before)
+            parts.emplace_back(video ? "no video" : "no audio");
     }
-    if (input.audio == kNoCodec)
-        text << ", no audio";
-    else
-        text << ", audio " << audioCodecName(input.audio);
-    text << ", " << duration(input.durationMs);
-    return text.str();
+    return parts;
+}
+
+} // namespace
+
+std::string describe(const InputSummary& input) {
+    std::vector<std::string> parts;
+    if (!input.tracks.empty()) {
+        parts = describeTracks(input);
+    } else {
+        parts.push_back(input.video == kNoCodec ? "no video"
+                                                : "video " + videoCodecName(input.video) +
+                                                      pictureSizeText(input.pictureSize));
+        parts.push_back(input.audio == kNoCodec ? "no audio"
+                                                : "audio " + audioCodecName(input.audio));
+    }
+    parts.push_back(duration(input.durationMs));
+    std::string text;
+    for (const std::string& part : parts)
+        text += (text.empty() ? "" : ", ") + part;
+    return text;
 }
 
 } // namespace tl::flv

@@ -178,7 +178,9 @@ int main(int argc, char** argv) {
     auto* checking =
         app.add_flag(
                "--check", check,
-               "Only check that the inputs can be joined: reads their headers, writes nothing")
+               "Only check that the inputs can be joined: reads their headers, writes nothing, and "
+               "prints a line per input with its codecs (each track of a multitrack input), "
+               "picture size and duration")
             ->excludes(out)
             ->excludes(grow);
     bool json = false;

@@ -228,6 +228,11 @@ TEST_F(Tracks, TheCheckNamesEveryTrackOfAMultitrackInput) {
                                                             {Stream::Audio, 1, renditions.audio}}));
     EXPECT_NE(renditions.audio, kNoCodec);
     EXPECT_TRUE(result.inputs[1].tracks.empty());
+    // One line an input, every track on it; an input of track 0 alone reads as before.
+    EXPECT_EQ(describe(renditions),
+              "video track 0 HEVC (hvc1), video track 1 HEVC (hvc1), video track 2 HEVC (hvc1), "
+              "audio track 0 AAC (mp4a), audio track 1 AAC (mp4a), 0:00:00.805");
+    EXPECT_EQ(describe(result.inputs[1]).find("track"), std::string::npos);
 }
 
 TEST_F(Tracks, ARefusedJoinSaysNothingOfHeadersItWouldHaveWritten) {
