@@ -5,6 +5,7 @@
 #include "flv/error.h"
 #include "flv/file_lock.h"
 #include "flv/input_file.h"
+#include "flv/input_stamp.h"
 #include "flv/joiner.h"
 #include "flv/metadata.h"
 #include "flv/output_file.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <numeric>
 
 namespace tl::flv {
 
@@ -126,11 +128,12 @@ void undoInterruptedAppend(const std::filesystem::path& target, const WarningSin
     warn({.code = Code::InterruptedAppendUndone, .output = true, .path = target});
 }
 
-std::uint64_t totalSize(const std::vector<std::filesystem::path>& paths) {
-    std::uint64_t total = 0;
-    for (const auto& path : paths)
-        total += std::filesystem::file_size(path);
-    return std::max<std::uint64_t>(total, 1);
+// The inputs' sizes, by which progress is counted.
+std::vector<std::uint64_t> sizesOf(const std::vector<std::filesystem::path>& inputs) {
+    std::vector<std::uint64_t> sizes;
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+        sizes.push_back(stampOf(inputs[i], kFirstInput + i).size);
+    return sizes;
 }
 
 void appendInPlace(const std::filesystem::path& target,
@@ -149,7 +152,9 @@ void appendInPlace(const std::filesystem::path& target,
 
         TagWriter writer(*file);
         CopyingSink sink(writer);
-        const double total = static_cast<double>(totalSize(inputs));
+        const std::vector<std::uint64_t> sizes = sizesOf(inputs);
+        const double total = static_cast<double>(std::max<std::uint64_t>(
+            std::accumulate(sizes.begin(), sizes.end(), std::uint64_t{0}), 1));
         std::uint64_t done = 0;
         SpliceOptions copy{
             options.force, [](const Diagnostic&) {},
@@ -158,7 +163,7 @@ void appendInPlace(const std::filesystem::path& target,
         Splicer splicer(state, copy);
         for (std::size_t i = 0; i < inputs.size(); ++i) {
             splicer.add(inputs[i], kFirstInput + i, i + 1 == inputs.size(), &sink);
-            done += std::filesystem::file_size(inputs[i]);
+            done += sizes[i];
         }
         if (state.position != expectedEnd || writer.position() != expectedEnd)
             throw Error({.code = Code::InputChanged, .output = true, .path = target});

@@ -4,6 +4,7 @@
 #include "flv/copy_record.h"
 #include "flv/error.h"
 #include "flv/input_file.h"
+#include "flv/input_stamp.h"
 #include "flv/metadata.h"
 #include "flv/output_file.h"
 #include "flv/pending_file.h"
@@ -40,20 +41,10 @@ std::uint64_t metadataTagSize(std::size_t body) {
     return TagHeader::kSize + body + TagHeader::kTrailerSize;
 }
 
-// An input as the plan saw it.
-struct Seen {
-    std::uint64_t size = 0;
-    std::filesystem::file_time_type modified;
-};
-
-Seen seen(const std::filesystem::path& input) {
-    return {std::filesystem::file_size(input), std::filesystem::last_write_time(input)};
-}
-
 // An input cut, grown or rewritten after the plan saw it would not be copied as planned.
-void checkUnchanged(const std::filesystem::path& input, std::size_t index, const Seen& planned) {
-    const Seen now = seen(input);
-    if (now.size != planned.size || now.modified != planned.modified)
+void checkUnchanged(const std::filesystem::path& input, std::size_t index,
+                    const InputStamp& planned) {
+    if (stampOf(input, index) != planned)
         throw Error(
             {.code = Code::InputChanged, .input = index, .path = input, .nothingWritten = true});
 }
@@ -100,11 +91,11 @@ void detail::writeJoined(const std::vector<std::filesystem::path>& inputs,
     TagWriter recorder(record);
     CopyingSink recording(recorder);
     std::uint64_t totalInput = 0;
-    std::vector<Seen> planned;
+    std::vector<InputStamp> planned;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         record.beginInput(i);
         planner.add(inputs[i], i, i + 1 == inputs.size(), &recording);
-        planned.push_back(seen(inputs[i]));
+        planned.push_back(stampOf(inputs[i], i));
         totalInput += planned.back().size;
     }
     if (!plan.hasFrames())
