@@ -19,7 +19,8 @@ namespace tl::flv {
 class OutputFile final : public TagOutput {
 public:
     enum class Mode { CreateNew, Update };
-    OutputFile(std::filesystem::path path, Mode mode);
+    // `named`: the file its diagnostics name, when not `path` (a part file's final name).
+    OutputFile(std::filesystem::path path, Mode mode, std::filesystem::path named = {});
 
     const std::filesystem::path& path() const { return path_; }
     std::uint64_t position() const override { return bufferPos_ + buffered_ + range_.size(); }
@@ -44,6 +45,7 @@ private:
     [[noreturn]] void fail() const;
 
     std::filesystem::path path_;
+    std::filesystem::path named_;
     detail::NativeFile file_;
     std::unique_ptr<std::uint8_t[]> buffer_;
     std::unique_ptr<std::uint8_t[]> turnBuffers_; // for long ranges, made at the first

@@ -53,7 +53,7 @@ PendingFile::PendingFile(const std::filesystem::path& target, const WarningSink&
     for (int attempt = 0;; ++attempt) {
         path_ = detail::partFileName(target_, random());
         try {
-            file_ = std::make_unique<OutputFile>(path_, OutputFile::Mode::CreateNew);
+            file_ = std::make_unique<OutputFile>(path_, OutputFile::Mode::CreateNew, target_);
         } catch (const Error& failure) {
             std::error_code ec;
             // Only a name already taken is worth another try.

@@ -146,6 +146,11 @@ int main(int argc, char** argv) {
 #ifdef SIGHUP
     std::signal(SIGHUP, onInterrupt);
 #endif
+#ifdef SIGXFSZ
+    // A write past the file size limit (ulimit -f) would end the process without a word and
+    // leave the part file behind; ignored, it fails the write, as a full disk does.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     const auto progress = [&line](double fraction) {
         if (interrupted)
             throw tl::flv::Error({.code = tl::flv::Code::Interrupted});

@@ -821,6 +821,7 @@ TEST_F(Join, AFullDiskLeavesNoOutput) {
         },
         Code::CannotWrite);
     EXPECT_TRUE(full.output);
+    EXPECT_EQ(full.path, out) << "the output, not its part file";
     EXPECT_FALSE(full.input);
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"a.flv"}));
 #endif
