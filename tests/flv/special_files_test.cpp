@@ -195,5 +195,45 @@ TEST(PendingFile, TheResultKeepsTheModeOfTheFileItReplacesAndALinkStaysALink) {
     EXPECT_EQ(std::filesystem::status(real).permissions() & std::filesystem::perms::all, mode);
 }
 
+// As cp does: a link whose file does not exist yet names the file to write; the link stays. An
+// append needs a file to grow, and a link to none names none.
+TEST(PendingFile, ADanglingLinkAsTheOutputIsWrittenThroughAndStays) {
+    TempDir dir;
+    const auto input = dir / "in.flv";
+    videoInput({0, 40}).save(input);
+    std::filesystem::create_directory(dir / "sub");
+    const struct {
+        const char* name;
+        std::filesystem::path link;
+        std::filesystem::path names; // what the link holds
+        std::filesystem::path real;  // the file that is to appear
+    } cases[] = {
+        {"beside it", dir / "link.flv", "real.flv", dir / "real.flv"},
+        {"in another folder", dir / "sub" / "link.flv", "../other.flv", dir / "other.flv"},
+        {"absolute", dir / "abs.flv", dir / "sub" / "abs real.flv", dir / "sub" / "abs real.flv"},
+        {"through a second link", dir / "first.flv", "link.flv", dir / "real.flv"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::create_symlink(c.names, c.link);
+        std::filesystem::remove(c.real);
+        join({input}, c.link, {});
+        EXPECT_TRUE(std::filesystem::is_symlink(c.link));
+        EXPECT_EQ(std::filesystem::read_symlink(c.link), c.names);
+        ASSERT_TRUE(std::filesystem::is_regular_file(c.real));
+        EXPECT_EQ(readTags(c.real).size(), 4u);
+    }
+    std::filesystem::remove(dir / "real.flv");
+    const Diagnostic refused = expectFailure(
+        [&] {
+            AppendOptions options;
+            append(dir / "link.flv", {input}, options);
+        },
+        Code::NotFound);
+    EXPECT_EQ(refused.path, dir / "link.flv");
+    EXPECT_FALSE(std::filesystem::exists(dir / "real.flv"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.flv"));
+}
+
 } // namespace
 } // namespace tl::flv::test
