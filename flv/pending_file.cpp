@@ -33,28 +33,10 @@ void removeStalePartFiles(const std::filesystem::path& target, const WarningSink
     }
 }
 
-// Follows links to the file that is to be replaced, so a link stays a link; as cp does, also to
-// a file that does not exist yet. A chain of links longer than the system follows is left as it
-// is: creating the file then fails, saying why.
-std::filesystem::path realTarget(const std::filesystem::path& target) {
-    constexpr int kMaxLinks = 40;
-    std::filesystem::path path = target;
-    for (int hop = 0; hop < kMaxLinks; ++hop) {
-        std::error_code ec;
-        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec)))
-            return path;
-        const std::filesystem::path next = std::filesystem::read_symlink(path, ec);
-        if (ec)
-            return path;
-        path = next.is_absolute() ? next : path.parent_path() / next;
-    }
-    return target;
-}
-
 } // namespace
 
 PendingFile::PendingFile(const std::filesystem::path& target, const WarningSink& warn)
-    : target_(realTarget(target)) {
+    : target_(detail::realTarget(target)) {
     refuseSpecialFile(target_);
     removeStalePartFiles(target_, warn);
     // A random suffix keeps two runs writing the same target out of each other's way.

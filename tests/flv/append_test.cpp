@@ -465,6 +465,19 @@ TEST_F(Append, TheTargetKeepsItsIdentity) {
 #endif
 }
 
+// The part file beside an output has a short name of its own, so any name the file system takes
+// can be written and grown: here the longest, 255 bytes.
+TEST_F(Append, AnOutputWithTheLongestNameTheSystemTakesIsWrittenAndGrown) {
+    const auto a = save("a.flv", avInput(0, 1, true));
+    const auto longest = dir / (std::string(251, 'n') + ".flv");
+    join({a}, longest, {});
+    AppendOptions options;
+    EXPECT_EQ(append(longest, {a}, options), AppendResult::Rewritten);
+    EXPECT_EQ(append(longest, {a}, options), AppendResult::InPlace);
+    EXPECT_EQ(frameTimes(readTags(longest)).size(), 3u * 9u);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"a.flv", longest.filename().string()}));
+}
+
 TEST_F(Append, RefusesATargetThatIsMissingOrNotARegularFile) {
 #ifdef _WIN32
     GTEST_SKIP() << "FIFOs and /dev/null are the special files here; Windows has neither";

@@ -166,9 +166,9 @@ std::vector<Wording> wordings() {
         {{.code = Code::InterruptedAppendUndone, .output = true, .path = target},
          "interrupted-append-undone",
          "'dir/1.flv': an interrupted append was undone"},
-        {{.code = Code::StalePartRemoved, .output = true, .path = "dir/1.flv.0123abcd.part"},
+        {{.code = Code::StalePartRemoved, .output = true, .path = "dir/.tl-9a3c01e4-0123abcd.part"},
          "stale-part-removed",
-         "removed 'dir/1.flv.0123abcd.part', left behind by a run that was killed"},
+         "removed 'dir/.tl-9a3c01e4-0123abcd.part', left behind by a run that was killed"},
         // A failed append that could not put its target back says who will.
         {{.code = Code::CannotWrite,
           .output = true,

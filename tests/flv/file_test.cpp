@@ -2,6 +2,7 @@
 #include "flv/file_lock.h"
 #include "flv/input_file.h"
 #include "flv/output_file.h"
+#include "flv/part_files.h"
 #include "flv/pending_file.h"
 #include "flv_builder.h"
 
@@ -377,7 +378,7 @@ TEST(PendingFile, ItsRenameReplacesATargetItsRunHoldsAndNoOtherRunGetsBetween) {
     const auto ignore = [](const Diagnostic&) {};
     test::writeFile(target, {'o', 'l', 'd'});
     // What a killed run left behind keeps nobody out.
-    test::writeFile(dir / "1.flv.0123abcd.part", {1});
+    test::writeFile(detail::partFileName(target, 0x0123abcd), {1});
     EXPECT_TRUE(FileLock::tryLock(target)) << "a part file that nobody writes any more";
 
     std::optional<FileLock> lock = FileLock::tryLock(target);

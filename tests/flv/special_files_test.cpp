@@ -4,12 +4,14 @@
 #include "flv/append.h"
 #include "flv/input_file.h"
 #include "flv/joiner.h"
+#include "flv/part_files.h"
 #include "flv/pending_file.h"
 #include "join_fixture.h"
 #include "stopped_child.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <regex>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -145,9 +147,17 @@ TEST(PartFiles, ThoseOfKilledRunsAreRemovedThoseOfLiveOnesKept) {
     });
     ASSERT_TRUE(killed.stopped());
     killed.kill();
-    // A part file that a live writer holds, and files that only look alike.
-    const std::vector<std::string> others{"out.flv.0123abcd.part", "out.flv.part",
-                                          "out.flv.0123abcdX.part", "other.flv.0123abcd.part"};
+    // A part file that a live writer holds, files that only look alike, and a part file of
+    // another output, which only a run for that one may remove.
+    const std::string live = detail::partFileName(out, 0x0123abcd).filename().string();
+    const std::string tag = live.substr(0, 12);
+    const std::vector<std::string> others{
+        live,
+        tag + ".part",
+        tag + "-0123abcdX.part",
+        tag + "-0123ABCD.part",
+        "out.flv.0123abcd.part",
+        detail::partFileName(dir / "other.flv", 7).filename().string()};
     for (const auto& name : others)
         writeFile(dir / name, {1});
     const int held = ::open((dir / others[0]).c_str(), O_RDONLY);
@@ -166,7 +176,11 @@ TEST(PartFiles, ThoseOfKilledRunsAreRemovedThoseOfLiveOnesKept) {
     EXPECT_EQ(warnings[0].code, Code::StalePartRemoved) << testing::PrintToString(warnings[0]);
     EXPECT_TRUE(warnings[0].output);
     EXPECT_EQ(warnings[0].path.parent_path(), dir.path());
-    EXPECT_TRUE(warnings[0].path.filename().string().starts_with("out.flv."));
+    // The name is part of the joiner's contract: the window removes what matches it.
+    const std::string removed = warnings[0].path.filename().string();
+    EXPECT_TRUE(std::regex_match(removed, std::regex(R"(\.tl-[0-9a-f]{8}-[0-9a-f]{8}\.part)")))
+        << removed;
+    EXPECT_TRUE(removed.starts_with(tag)) << "a part file of out.flv";
 }
 
 TEST(PendingFile, TheResultKeepsTheModeOfTheFileItReplacesAndALinkStaysALink) {
