@@ -4,6 +4,7 @@
 #include "flv/committed.h"
 #include "flv/error.h"
 #include "flv/file_lock.h"
+#include "flv/file_os.h"
 #include "flv/input_file.h"
 #include "flv/input_stamp.h"
 #include "flv/joiner.h"
@@ -13,6 +14,7 @@
 #include "flv/writer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <numeric>
 
@@ -128,6 +130,18 @@ void undoInterruptedAppend(const std::filesystem::path& target, const WarningSin
     warn({.code = Code::InterruptedAppendUndone, .output = true, .path = target});
 }
 
+// A target we may not write is left alone, whether it would grow in place or be rewritten: a
+// rewrite would replace it all the same where its folder lets us, and keep its mode.
+void refuseReadOnly(const std::filesystem::path& target) {
+    errno = 0;
+    const detail::NativeFile file(os::openFile(target, true, false));
+    if (!file && os::writeDenied()) {
+        std::string reason = os::systemReason();
+        throw Error(
+            {.code = Code::ReadOnly, .output = true, .path = target, .reason = std::move(reason)});
+    }
+}
+
 // The inputs' sizes, by which progress is counted.
 std::vector<std::uint64_t> sizesOf(const std::vector<std::filesystem::path>& inputs) {
     std::vector<std::uint64_t> sizes;
@@ -216,6 +230,7 @@ AppendResult append(const std::filesystem::path& target,
     refuseOverwritingAnInput(inputs, target, kFirstInput);
     FileLock lock(target, options.lockWait, [&options] { options.progress(0.0); });
     options.checkpoint("locked");
+    refuseReadOnly(target);
     undoInterruptedAppend(target, options.warn);
 
     auto resumed = resume(target);

@@ -44,6 +44,8 @@ std::string_view codeName(Code code) {
         return "output-is-input";
     case Code::HardLinks:
         return "hard-links";
+    case Code::ReadOnly:
+        return "read-only";
     case Code::Interrupted:
         return "interrupted";
     case Code::Unexpected:

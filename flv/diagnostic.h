@@ -54,6 +54,7 @@ enum class Code : std::uint8_t {
     NothingToJoin, // none of the inputs holds an audio or video frame
     OutputIsInput, // `input`: the one the output is
     HardLinks,     // the target would lose its other names if rewritten: `count` links
+    ReadOnly,      // the target of an append may not be written: `reason`
     Interrupted,   // the caller stopped the call
     Unexpected,    // a failure not of the files: `reason` (running out of memory, say)
     // What was worked around: warnings.

@@ -102,6 +102,8 @@ std::string sentence(const Diagnostic& d) {
     case Code::HardLinks:
         return "cannot append to " + file + ": it has " + std::to_string(d.count) +
                " hard links, which rewriting it would separate; append to a copy of it";
+    case Code::ReadOnly:
+        return "cannot append to " + file + ": it is read-only (" + d.reason + ")";
     case Code::Interrupted:
         return "interrupted; nothing was written or changed";
     case Code::Unexpected:

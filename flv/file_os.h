@@ -13,6 +13,9 @@ namespace tl::flv::os {
 
 // What the system said about the call that failed last.
 std::string systemReason();
+// Whether the call that failed last was refused for want of the right to write: the file or its
+// file system is read-only to the caller.
+bool writeDenied();
 
 std::intptr_t openFile(const std::filesystem::path& path, bool write, bool createNew);
 bool closeFile(std::intptr_t handle);

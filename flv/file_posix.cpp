@@ -24,6 +24,10 @@ std::string systemReason() {
     return errno ? std::strerror(errno) : "unknown error";
 }
 
+bool writeDenied() {
+    return errno == EACCES || errno == EPERM || errno == EROFS;
+}
+
 std::intptr_t openFile(const std::filesystem::path& path, bool write, bool createNew) {
     // Reading never waits in open(): a pipe without a writer would hold it forever, and the
     // type is checked only once the file is open.

@@ -37,6 +37,11 @@ std::string systemReason() {
     return err ? std::system_category().message(static_cast<int>(err)) : "unknown error";
 }
 
+bool writeDenied() {
+    const DWORD err = ::GetLastError();
+    return err == ERROR_ACCESS_DENIED || err == ERROR_WRITE_PROTECT;
+}
+
 std::intptr_t openFile(const std::filesystem::path& path, bool write, bool createNew) {
     // Letting others delete or rename the file is what lets a rewrite replace a target that a
     // reader or writer of ours holds open, as on other systems; the handle keeps the old file.

@@ -2,6 +2,7 @@
 #include "flv/joiner.h"
 #include "join_fixture.h"
 #include "stopped_append.h"
+#include "tests/support/without_root_rights.h"
 
 #include <exception>
 #include <gtest/gtest.h>
@@ -463,6 +464,38 @@ TEST_F(Append, TheTargetKeepsItsIdentity) {
     EXPECT_EQ(readFile(plain), readFile(a));
     EXPECT_EQ(std::filesystem::hard_link_count(plain), 2u);
 #endif
+}
+
+// A target the user may not write is refused alike whether it would grow in place or be
+// rewritten, which its folder would allow, and nothing of it changes. Root may write any file:
+// the appends run as an ordinary user.
+TEST_F(Append, ATargetTheUserMayNotWriteIsRefusedAsReadOnly) {
+    using std::filesystem::perms;
+    const auto a = save("a.flv", avInput(0, 1, true));
+    std::filesystem::permissions(dir.path(), perms::all);
+    const perms readOnly = perms::owner_read | perms::group_read | perms::others_read;
+    for (const bool withRoom : {false, true}) {
+        SCOPED_TRACE(withRoom);
+        startWith(a, withRoom);
+        std::filesystem::permissions(run, readOnly);
+        const Bytes before = readFile(run);
+        Diagnostic refused;
+        {
+            tl::test::WithoutRootRights user;
+            refused = expectFailure(
+                [&] {
+                    AppendOptions options;
+                    append(run, {a}, options);
+                },
+                Code::ReadOnly);
+        }
+        EXPECT_EQ(refused.path, run);
+        EXPECT_TRUE(refused.output);
+        EXPECT_EQ(readFile(run), before);
+        EXPECT_EQ(std::filesystem::status(run).permissions() & perms::all, readOnly);
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"1.flv", "a.flv"}));
+        std::filesystem::permissions(run, perms::owner_read | perms::owner_write);
+    }
 }
 
 // The part file beside an output has a short name of its own, so any name the file system takes

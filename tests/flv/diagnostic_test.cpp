@@ -106,6 +106,9 @@ std::vector<Wording> wordings() {
          "hard-links",
          "cannot append to 'dir/1.flv': it has 2 hard links, which rewriting it would separate; "
          "append to a copy of it"},
+        {{.code = Code::ReadOnly, .output = true, .path = target, .reason = reason},
+         "read-only",
+         "cannot append to 'dir/1.flv': it is read-only (Permission denied)"},
         {{.code = Code::Interrupted}, "interrupted", "interrupted; nothing was written or changed"},
         {{.code = Code::Unexpected, .reason = "std::bad_alloc"}, "unexpected", "std::bad_alloc"},
         {{.code = Code::CutOffTail, .input = 0, .offset = 5000, .path = a, .count = 25},
