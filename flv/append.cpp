@@ -121,12 +121,14 @@ void undoInterruptedAppend(const std::filesystem::path& target, const WarningSin
         if (!record)
             committedEnd = interruptedAppendEnd(file);
     }
-    if (record)
-        record->restore(target);
-    else if (committedEnd)
-        truncateFile(target, *committedEnd);
-    else
+    if (!record && !committedEnd)
         return;
+    OutputFile file(target, OutputFile::Mode::Update);
+    if (record)
+        record->restore(file);
+    else
+        file.truncate(*committedEnd);
+    file.close();
     warn({.code = Code::InterruptedAppendUndone, .output = true, .path = target});
 }
 
@@ -156,15 +158,15 @@ void appendInPlace(const std::filesystem::path& target,
     const UndoRecord undo{r.size, r.state.tailPosition, r.head, r.tail};
     Bytes head = r.head;
     // Opening changes nothing yet, so a target we may not write needs no putting back.
-    auto file = std::make_unique<OutputFile>(target, OutputFile::Mode::Update);
+    OutputFile file(target, OutputFile::Mode::Update);
     try {
         // Past every byte this call writes, so nothing it saves is overwritten.
-        file->seek(std::max(r.size, expectedEnd));
-        file->write(undo.encode());
-        file->seek(r.state.tailPosition); // the record is in the file before the tail is touched
+        file.seek(std::max(r.size, expectedEnd));
+        file.write(undo.encode());
+        file.seek(r.state.tailPosition); // the record is in the file before the tail is touched
         options.checkpoint("saved");
 
-        TagWriter writer(*file);
+        TagWriter writer(file);
         CopyingSink sink(writer);
         const std::vector<std::uint64_t> sizes = sizesOf(inputs);
         const double total = static_cast<double>(std::max<std::uint64_t>(
@@ -182,7 +184,7 @@ void appendInPlace(const std::filesystem::path& target,
         if (state.position != expectedEnd || writer.position() != expectedEnd)
             throw Error({.code = Code::InputChanged, .output = true, .path = target});
         options.progress(1.0);
-        file->seek(kHeadPosition); // the new tags are in the file before onMetaData names them
+        file.seek(kHeadPosition); // the new tags are in the file before onMetaData names them
         options.checkpoint("written");
 
         // The commit: the header flags and onMetaData in one write, the first byte of which is
@@ -194,15 +196,17 @@ void appendInPlace(const std::filesystem::path& target,
         std::copy(metadata.begin(), metadata.end(),
                   head.begin() +
                       static_cast<std::ptrdiff_t>(kMetadataBodyPosition - kHeadPosition));
-        file->write(head);
-        file->close();
+        file.write(head);
+        file.flush();
         options.checkpoint("committed");
-        truncateFile(target, expectedEnd); // the record goes, and with it the way back
+        // The record goes, and with it the way back. Through the file opened, as everything
+        // here: another program may have moved it away and put another file in its place.
+        file.truncate(expectedEnd);
+        file.close();
     } catch (...) {
         // Not only our own errors: running out of memory halfway must put the target back too.
-        file.reset(); // closed, and what was still buffered dropped, before the restore
         try {
-            undo.restore(target);
+            undo.restore(file);
         } catch (const Error& failed) {
             // Its diagnostic names the target, as everything of the restore does.
             Diagnostic diagnostic = failed.diagnostic();

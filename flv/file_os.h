@@ -24,6 +24,8 @@ bool currentSize(std::intptr_t handle, std::uint64_t& size);
 bool readAt(std::intptr_t handle, std::uint64_t pos, std::uint8_t* out, std::size_t len,
             std::size_t& got);
 bool writeAt(std::intptr_t handle, std::uint64_t pos, const std::uint8_t* data, std::size_t len);
+// Cuts the file open as `handle` (for writing) back to `size` bytes.
+bool truncate(std::intptr_t handle, std::uint64_t size);
 
 // A handle that can hold the lock of FileLock without keeping anyone from the file.
 std::intptr_t openToLock(const std::filesystem::path& path);

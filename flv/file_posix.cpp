@@ -79,6 +79,13 @@ bool writeAt(std::intptr_t handle, std::uint64_t pos, const std::uint8_t* data, 
     return true;
 }
 
+bool truncate(std::intptr_t handle, std::uint64_t size) {
+    while (::ftruncate(native(handle), static_cast<off_t>(size)) != 0)
+        if (errno != EINTR)
+            return false;
+    return true;
+}
+
 std::intptr_t openToLock(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     return fd < 0 ? detail::NativeFile::kNone : fd;

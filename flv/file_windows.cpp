@@ -94,6 +94,12 @@ bool writeAt(std::intptr_t handle, std::uint64_t pos, const std::uint8_t* data, 
     return true;
 }
 
+bool truncate(std::intptr_t handle, std::uint64_t size) {
+    FILE_END_OF_FILE_INFO end{};
+    end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+    return ::SetFileInformationByHandle(native(handle), FileEndOfFileInfo, &end, sizeof end) != 0;
+}
+
 std::intptr_t openToLock(const std::filesystem::path& path) {
     // Sharing everything: the lock must not keep our own writes, or the rename of a rewrite,
     // from the file.

@@ -3,6 +3,7 @@
 #include "fileid/same_file.h"
 #include "flv/copy_record.h"
 #include "flv/error.h"
+#include "flv/file_lock.h"
 #include "flv/input_file.h"
 #include "flv/input_stamp.h"
 #include "flv/metadata.h"
@@ -12,6 +13,7 @@
 #include "flv/writer.h"
 
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -49,6 +51,25 @@ void checkUnchanged(const std::filesystem::path& input, std::size_t index,
             {.code = Code::InputChanged, .input = index, .path = input, .nothingWritten = true});
 }
 
+// An existing output is locked as an append locks its target: renaming ours over a file that
+// another run is still growing would leave that run writing into the one it has open, and
+// truncating or growing whatever now has its name. An output that does not exist, or one we
+// cannot open to lock, is written as before.
+std::optional<FileLock> lockOutput(const std::filesystem::path& output,
+                                   const JoinOptions& options) {
+    std::error_code ec;
+    if (!std::filesystem::exists(output, ec))
+        return std::nullopt;
+    try {
+        return FileLock(output, options.lockWait, [&options] { options.progress(0.0); });
+    } catch (const Error& failed) {
+        const Code code = failed.diagnostic().code;
+        if (code == Code::NotFound || code == Code::CannotLock)
+            return std::nullopt;
+        throw;
+    }
+}
+
 // The output did not come out as planned: some input changed in a way no check above saw.
 [[noreturn]] void failChangedInputs() {
     throw Error({.code = Code::InputChanged, .nothingWritten = true});
@@ -73,7 +94,8 @@ void join(const std::vector<std::filesystem::path>& inputs, const std::filesyste
           const JoinOptions& options) {
     refuseSpecialFile(output); // before the inputs are read, not after
     refuseOverwritingAnInput(inputs, output, 0);
-    detail::writeJoined(inputs, output, options);
+    std::optional<FileLock> lock = lockOutput(output, options);
+    detail::writeJoined(inputs, output, options, lock ? &*lock : nullptr);
 }
 
 void detail::writeJoined(const std::vector<std::filesystem::path>& inputs,

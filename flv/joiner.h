@@ -2,6 +2,7 @@
 
 #include "flv/diagnostic.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -18,8 +19,11 @@ struct JoinOptions {
     // index can double before the file has to be rewritten again.
     std::optional<std::uint32_t> reservedRoom;
     WarningSink warn = [](const Diagnostic&) {};
-    // The share of the work done, from 0 to 1.
+    // The share of the work done, from 0 to 1. It is also called now and then while the join
+    // waits for another run, so that it may throw to give up.
     std::function<void(double)> progress = [](double) {};
+    // How long to wait for another run that writes the output, an append say.
+    std::chrono::milliseconds lockWait{30000};
     // The memory the planning pass may spend on its record of what to write (the tags' new
     // headers and the ranges they lie in: about 30 bytes a tag, so some gigabytes of a typical
     // recording). When the record would need more, the tag headers are read a second time

@@ -124,14 +124,29 @@ void OutputFile::flushRange() {
 }
 
 void OutputFile::seek(std::uint64_t pos) {
-    flushRange();
-    flushBuffer();
+    flush();
     bufferPos_ = pos;
 }
 
-void OutputFile::close() {
+void OutputFile::flush() {
     flushRange();
     flushBuffer();
+}
+
+void OutputFile::truncate(std::uint64_t size) {
+    flush();
+    errno = 0;
+    if (!os::truncate(file_.get(), size))
+        fail();
+}
+
+void OutputFile::discard() {
+    range_ = CopyRange{};
+    buffered_ = 0;
+}
+
+void OutputFile::close() {
+    flush();
     errno = 0;
     if (!file_.reset())
         fail();

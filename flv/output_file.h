@@ -33,6 +33,13 @@ public:
     // Appends a range made beforehand; it must read from an open input.
     void copy(CopyRange range);
     void seek(std::uint64_t pos);
+    // Hands everything written and copied so far to the file.
+    void flush();
+    // Cuts the file back to `size` bytes, after flushing.
+    void truncate(std::uint64_t size);
+    // Drops what is still buffered or waiting to be copied: after a failure, before the file is
+    // put back as it was.
+    void discard();
     // Flushes and closes; the file is complete on disk as far as this process can tell.
     void close();
 

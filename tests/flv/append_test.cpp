@@ -427,6 +427,96 @@ TEST_F(Append, ASecondAppendWaitsForTheFirstAndGivesUpInTime) {
     }
 }
 
+// A join that writes the target (-o) takes the lock an append holds: it waits for the append
+// to end, and gives up in time, rather than rename its output over a file that is still growing.
+TEST_F(Append, AJoinOntoTheTargetWaitsForTheAppendAndGivesUpInTime) {
+    const auto a = save("a.flv", avInput(0, 1, true));
+    const auto b = save("b.flv", avInput(0, 2, false));
+    join({b}, dir / "b joined.flv", {});
+    const Bytes joinedB = readFile(dir / "b joined.flv");
+    startWith(a, true);
+    std::binary_semaphore saved{0};
+    std::binary_semaphore goOn{0};
+    std::exception_ptr appendFailed;
+    std::thread appending([&] {
+        try {
+            AppendOptions options;
+            options.checkpoint = [&](std::string_view step) {
+                if (step == "saved") {
+                    saved.release();
+                    goOn.acquire();
+                }
+            };
+            append(run, {a}, options);
+        } catch (...) {
+            appendFailed = std::current_exception();
+        }
+    });
+    saved.acquire();
+
+    JoinOptions impatient;
+    impatient.lockWait = std::chrono::milliseconds(100);
+    const Diagnostic timeout = expectFailure([&] { join({b}, run, impatient); }, Code::LockTimeout);
+    EXPECT_EQ(timeout.path, run);
+    EXPECT_TRUE(timeout.output);
+
+    std::binary_semaphore waiting{0};
+    std::exception_ptr joinFailed;
+    std::thread joining([&] {
+        try {
+            JoinOptions patient;
+            patient.progress = [&, seen = false](double) mutable {
+                if (!std::exchange(seen, true))
+                    waiting.release();
+            };
+            join({b}, run, patient);
+        } catch (...) {
+            joinFailed = std::current_exception();
+        }
+    });
+    waiting.acquire();
+    goOn.release();
+    appending.join();
+    joining.join();
+    EXPECT_FALSE(appendFailed);
+    EXPECT_FALSE(joinFailed);
+    EXPECT_EQ(readFile(run), joinedB) << "the join's output, whole, after the append";
+}
+
+// An append truncates and puts back the file it opened, not whatever the path names by then:
+// here another program moved the target away and put a file of its own in its place.
+TEST_F(Append, ItEndsOrUndoesOnTheFileItOpenedWhereverItsNameGoes) {
+    const auto a = save("a.flv", avInput(0, 1, true));
+    const Bytes other{'o', 't', 'h', 'e', 'r'};
+    const auto moved = dir / "moved.flv";
+    for (const char* step : {"committed", "written"}) {
+        SCOPED_TRACE(step);
+        startWith(a, true);
+        const Bytes before = readFile(run);
+        grow(a); // as the append under test will leave it
+        const Bytes grown = readFile(run);
+        writeFile(run, before);
+
+        const bool fails = std::string_view(step) == "written";
+        AppendOptions options;
+        options.checkpoint = [&](std::string_view reached) {
+            if (reached != step)
+                return;
+            std::filesystem::rename(run, moved);
+            writeFile(run, other);
+            if (fails)
+                throw Error({.code = Code::Interrupted});
+        };
+        if (fails)
+            expectFailure([&] { append(run, {a}, options); }, Code::Interrupted);
+        else
+            append(run, {a}, options);
+        EXPECT_EQ(readFile(run), other) << "the file now at the path is not touched";
+        EXPECT_EQ(readFile(moved), fails ? before : grown);
+        std::filesystem::remove(moved);
+    }
+}
+
 TEST_F(Append, TheTargetKeepsItsIdentity) {
 #ifdef _WIN32
     GTEST_SKIP() << "MinGW's libstdc++ makes no symbolic links (\"Function not implemented\"), "
