@@ -144,6 +144,14 @@ void refuseReadOnly(const std::filesystem::path& target) {
     }
 }
 
+// An input is read under a shared lock, so that no append changes it meanwhile (see FileLock);
+// `done`: the share of the work done, which progress reports while it waits.
+std::optional<FileLock> lockToRead(const std::filesystem::path& input, std::size_t index,
+                                   const AppendOptions& options, double done) {
+    return FileLock::forReading(input, index, options.lockWait,
+                                [&options, done] { options.progress(done); });
+}
+
 // The inputs' sizes, by which progress is counted.
 std::vector<std::uint64_t> sizesOf(const std::vector<std::filesystem::path>& inputs) {
     std::vector<std::uint64_t> sizes;
@@ -178,7 +186,10 @@ void appendInPlace(const std::filesystem::path& target,
         OutputState state = r.state;
         Splicer splicer(state, copy);
         for (std::size_t i = 0; i < inputs.size(); ++i) {
+            const auto reading =
+                lockToRead(inputs[i], kFirstInput + i, options, static_cast<double>(done) / total);
             splicer.add(inputs[i], kFirstInput + i, i + 1 == inputs.size(), &sink);
+            file.flush(); // every byte of it read before the lock goes
             done += sizes[i];
         }
         if (state.position != expectedEnd || writer.position() != expectedEnd)
@@ -242,8 +253,10 @@ AppendResult append(const std::filesystem::path& target,
         OutputState plan = resumed->state;
         SpliceOptions scan{options.force, options.warn};
         Splicer planner(plan, scan);
-        for (std::size_t i = 0; i < inputs.size(); ++i)
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            const auto reading = lockToRead(inputs[i], kFirstInput + i, options, 0.0);
             planner.add(inputs[i], kFirstInput + i, i + 1 == inputs.size(), nullptr);
+        }
         if (auto metadata = metadataBodyOfSize(plan, plan.position, resumed->metadataSize())) {
             appendInPlace(target, inputs, *resumed, *metadata, plan.position, options);
             return AppendResult::InPlace;
@@ -263,7 +276,7 @@ AppendResult append(const std::filesystem::path& target,
     rewrite.reservedRoom = options.minimumRoom;
     std::vector<std::filesystem::path> all{target};
     all.insert(all.end(), inputs.begin(), inputs.end());
-    detail::writeJoined(all, target, rewrite, &lock);
+    detail::writeJoined(all, target, rewrite, {.lock = &lock, .isFirstInput = true});
     return AppendResult::Rewritten;
 }
 

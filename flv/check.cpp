@@ -1,6 +1,7 @@
 #include "flv/check.h"
 
 #include "flv/error.h"
+#include "flv/file_lock.h"
 #include "flv/splicer.h"
 
 #include <cstdio>
@@ -55,6 +56,8 @@ CheckResult checkJoin(const std::vector<std::filesystem::path>& inputs, bool for
     Splicer planner(plan, planning(force, warn));
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         try {
+            // Read as one committed state, as a join reads it.
+            const auto reading = FileLock::forReading(inputs[i], i, kLockWait, [] {});
             InputSummary summary = summarize(inputs[i], i);
             planner.add(inputs[i], i, i + 1 == inputs.size(), nullptr);
             result.inputs.push_back(summary);

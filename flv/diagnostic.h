@@ -42,7 +42,9 @@ enum class Code : std::uint8_t {
     PartFileTaken, // another run took away the part file beside the output, again and again
     OutputInUse,   // the output cannot be replaced while another program holds it open: `reason`
     CannotLock,    // `reason`
-    LockTimeout,   // another run kept the target locked for longer than the call would wait
+    // Another run kept the file locked for longer than the call would wait: an input that a run
+    // is writing, or the output, which runs may be reading or writing.
+    LockTimeout,
     CannotRestore, // `reason`
     // Inputs that cannot be joined.
     Empty,

@@ -73,7 +73,10 @@ std::string sentence(const Diagnostic& d) {
     case Code::CannotLock:
         return "cannot lock " + file + ": " + d.reason;
     case Code::LockTimeout:
-        return "cannot lock " + file +
+        if (d.output)
+            return "cannot lock " + file +
+                   ": another run is still using it; try again when it has finished";
+        return "cannot read " + file +
                ": another run is still writing it; try again when it has finished";
     case Code::CannotRestore:
         return "cannot restore " + file + ": " + d.reason;

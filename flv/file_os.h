@@ -29,8 +29,13 @@ bool truncate(std::intptr_t handle, std::uint64_t size);
 
 // A handle that can hold the lock of FileLock without keeping anyone from the file.
 std::intptr_t openToLock(const std::filesystem::path& path);
-// Takes the lock if nobody holds it; never waits.
-bool lockExclusive(std::intptr_t handle);
+enum class Lock {
+    Taken,
+    Held,   // by another handle, in a way that keeps this one out
+    Failed, // the system cannot lock this file
+};
+// Takes the lock, shared or exclusive, if no other handle holds one in the way; never waits.
+Lock lock(std::intptr_t handle, bool shared);
 // Whether `path` still names the file open as `handle`.
 bool stillNamedBy(std::intptr_t handle, const std::filesystem::path& path);
 

@@ -93,11 +93,11 @@ std::intptr_t openToLock(const std::filesystem::path& path) {
 
 // flock, not fcntl: an fcntl lock would go with the first close of any descriptor of the file,
 // and we open the locked file again to read and write it.
-bool lockExclusive(std::intptr_t handle) {
-    while (::flock(native(handle), LOCK_EX | LOCK_NB) != 0)
+Lock lock(std::intptr_t handle, bool shared) {
+    while (::flock(native(handle), (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0)
         if (errno != EINTR)
-            return false;
-    return true;
+            return errno == EWOULDBLOCK ? Lock::Held : Lock::Failed;
+    return Lock::Taken;
 }
 
 bool stillNamedBy(std::intptr_t handle, const std::filesystem::path& path) {

@@ -110,14 +110,16 @@ std::intptr_t openToLock(const std::filesystem::path& path) {
                                      : reinterpret_cast<std::intptr_t>(h);
 }
 
-bool lockExclusive(std::intptr_t handle) {
+Lock lock(std::intptr_t handle, bool shared) {
     // Byte-range locks on Windows keep every other handle from the bytes locked, so the lock is
     // taken on one byte far past any end a file of ours can reach.
     OVERLAPPED o{};
     o.Offset = 0xFFFFFFFEu;
     o.OffsetHigh = 0x7FFFFFFFu;
-    return ::LockFileEx(native(handle), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1,
-                        0, &o) != 0;
+    const DWORD flags = (shared ? 0 : LOCKFILE_EXCLUSIVE_LOCK) | LOCKFILE_FAIL_IMMEDIATELY;
+    if (::LockFileEx(native(handle), flags, 0, 1, 0, &o))
+        return Lock::Taken;
+    return ::GetLastError() == ERROR_LOCK_VIOLATION ? Lock::Held : Lock::Failed;
 }
 
 namespace {

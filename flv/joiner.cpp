@@ -95,14 +95,25 @@ void join(const std::vector<std::filesystem::path>& inputs, const std::filesyste
     refuseSpecialFile(output); // before the inputs are read, not after
     refuseOverwritingAnInput(inputs, output, 0);
     std::optional<FileLock> lock = lockOutput(output, options);
-    detail::writeJoined(inputs, output, options, lock ? &*lock : nullptr);
+    detail::writeJoined(inputs, output, options, {.lock = lock ? &*lock : nullptr});
 }
 
 void detail::writeJoined(const std::vector<std::filesystem::path>& inputs,
                          const std::filesystem::path& output, const JoinOptions& options,
-                         FileLock* outputLock) {
+                         const HeldOutput& held) {
     if (inputs.empty())
         throw Error({.code = Code::NoInputs});
+    std::uint64_t totalInput = 0;
+    std::uint64_t done = 0;
+    const auto progress = [&](std::uint64_t pos) {
+        options.progress(static_cast<double>(done + pos) /
+                         static_cast<double>(std::max<std::uint64_t>(totalInput, 1)));
+    };
+    const auto lockToRead = [&](std::size_t i) -> std::optional<FileLock> {
+        if (i == 0 && held.isFirstInput)
+            return std::nullopt;
+        return FileLock::forReading(inputs[i], i, options.lockWait, [&] { progress(0); });
+    };
 
     // Plan: every decision, and so every position the metadata has to name, before writing.
     OutputState plan;
@@ -112,9 +123,9 @@ void detail::writeJoined(const std::vector<std::filesystem::path>& inputs,
     CopyRecord record(options.recordLimit);
     TagWriter recorder(record);
     CopyingSink recording(recorder);
-    std::uint64_t totalInput = 0;
     std::vector<InputStamp> planned;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const auto lock = lockToRead(i);
         record.beginInput(i);
         planner.add(inputs[i], i, i + 1 == inputs.size(), &recording);
         planned.push_back(stampOf(inputs[i], i));
@@ -144,36 +155,28 @@ void detail::writeJoined(const std::vector<std::filesystem::path>& inputs,
     metadataHeader.dataSize = static_cast<std::uint32_t>(metadata.size());
     writer.writeTag(metadataHeader, metadata);
 
-    std::uint64_t done = 0;
-    const auto progress = [&](std::uint64_t pos) {
-        options.progress(static_cast<double>(done + pos) /
-                         static_cast<double>(std::max<std::uint64_t>(totalInput, 1)));
-    };
-    if (record.complete()) {
-        for (std::size_t i = 0; i < inputs.size(); ++i) {
-            checkUnchanged(inputs[i], i, planned[i]);
-            const InputFile input(inputs[i], kScanWindow, i);
-            record.replay(i, input, pending.file(), progress);
-            done += planned[i].size;
-        }
-    } else {
-        // Too much to hold: the tags are read again and the same decisions taken.
-        OutputState written;
-        written.position = dataStart;
-        Splicer copier(written, {options.force, [](const Diagnostic&) {}, progress});
-        CopyingSink sink(writer);
-        for (std::size_t i = 0; i < inputs.size(); ++i) {
-            checkUnchanged(inputs[i], i, planned[i]);
+    // Where the record outgrew its limit, the tags are read again and the same decisions taken.
+    OutputState written;
+    written.position = dataStart;
+    Splicer copier(written, {options.force, [](const Diagnostic&) {}, progress});
+    CopyingSink sink(writer);
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const auto lock = lockToRead(i);
+        checkUnchanged(inputs[i], i, planned[i]);
+        if (record.complete())
+            record.replay(i, InputFile(inputs[i], kScanWindow, i), pending.file(), progress);
+        else
             copier.add(inputs[i], i, i + 1 == inputs.size(), &sink);
-            done += planned[i].size;
-        }
-        if (written.position != plan.position || written.keyframes.size() != plan.keyframes.size())
-            failChangedInputs();
+        pending.file().flush(); // every byte of it read before the lock goes
+        done += planned[i].size;
     }
+    if (!record.complete() &&
+        (written.position != plan.position || written.keyframes.size() != plan.keyframes.size()))
+        failChangedInputs();
     if (writer.position() != plan.position)
         failChangedInputs();
     options.progress(1.0); // before the commit: whatever it throws still leaves nothing behind
-    pending.commit(outputLock);
+    pending.commit(held.lock);
 }
 
 } // namespace tl::flv

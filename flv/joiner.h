@@ -1,6 +1,7 @@
 #pragma once
 
 #include "flv/diagnostic.h"
+#include "flv/file_lock.h"
 
 #include <chrono>
 #include <cstddef>
@@ -23,7 +24,7 @@ struct JoinOptions {
     // waits for another run, so that it may throw to give up.
     std::function<void(double)> progress = [](double) {};
     // How long to wait for another run that writes the output, an append say.
-    std::chrono::milliseconds lockWait{30000};
+    std::chrono::milliseconds lockWait = kLockWait;
     // The memory the planning pass may spend on its record of what to write (the tags' new
     // headers and the ranges they lie in: about 30 bytes a tag, so some gigabytes of a typical
     // recording). When the record would need more, the tag headers are read a second time
@@ -34,18 +35,27 @@ struct JoinOptions {
 // Joins `inputs`, in order, into `output`. The tag headers are read once, to plan the layout;
 // then the bodies are copied. The output appears complete or not at all; on any failure Error
 // is thrown and nothing is left behind. Diagnostics give an input's place in `inputs`.
+//
+// Each input is read under a shared lock (see FileLock), once to plan and once to copy, so an
+// append that grows it waits, and is waited for; an input that changed between the two fails
+// the join. An existing output is locked as an append locks its target.
 void join(const std::vector<std::filesystem::path>& inputs, const std::filesystem::path& output,
           const JoinOptions& options);
 
-class FileLock;
-
 namespace detail {
+// What the caller holds of the output: its lock, which the rename may have to take over; and
+// whether the output is the first input too (an append that rewrites its target), which is then
+// read under that lock rather than a lock of its own.
+struct HeldOutput {
+    FileLock* lock = nullptr;
+    bool isFirstInput = false;
+};
+
 // join() without the check that the output is not an input: for rewriting a file from itself
-// through a pending file, which leaves the original untouched until the rename. `outputLock`:
-// the caller's lock on the output, if any, which the rename may have to take over.
+// through a pending file, which leaves the original untouched until the rename.
 void writeJoined(const std::vector<std::filesystem::path>& inputs,
                  const std::filesystem::path& output, const JoinOptions& options,
-                 FileLock* outputLock = nullptr);
+                 const HeldOutput& held = {});
 } // namespace detail
 
 // Throws Error when `output` is the same file as one of `inputs`, the first of which is input

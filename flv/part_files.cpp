@@ -92,7 +92,7 @@ bool rewriteUnderWay(const std::filesystem::path& target) {
     const auto parts = partFilesOf(realTarget(target));
     return std::any_of(parts.begin(), parts.end(), [](const std::filesystem::path& path) {
         const NativeFile part(os::openToLock(path));
-        return part && !os::lockExclusive(part.get());
+        return part && os::lock(part.get(), false) != os::Lock::Taken;
     });
 }
 

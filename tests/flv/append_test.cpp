@@ -483,6 +483,106 @@ TEST_F(Append, AJoinOntoTheTargetWaitsForTheAppendAndGivesUpInTime) {
     EXPECT_EQ(readFile(run), joinedB) << "the join's output, whole, after the append";
 }
 
+// A join reads each input as one committed state: it waits for an append that grows the input,
+// and an append waits for a join that reads its target, each giving up in time.
+TEST_F(Append, AJoinAndAnAppendOfItsInputTakeTurns) {
+    const auto a = save("a.flv", avInput(0, 1, true));
+    const auto out = dir / "out.flv";
+    const auto joinedCopyOf = [&](const Bytes& bytes) {
+        writeFile(dir / "copy.flv", bytes);
+        join({dir / "copy.flv"}, dir / "expected.flv", {});
+        const Bytes joined = readFile(dir / "expected.flv");
+        std::filesystem::remove(dir / "copy.flv");
+        std::filesystem::remove(dir / "expected.flv");
+        return joined;
+    };
+    startWith(a, true);
+    const Bytes before = readFile(run);
+    grow(a);
+    const Bytes grown = readFile(run);
+
+    // Whichever comes first holds the other at its first step, until it is let go.
+    struct Order {
+        const char* name;
+        bool appendFirst;
+    };
+    for (const Order order : {Order{"append first", true}, Order{"join first", false}}) {
+        SCOPED_TRACE(order.name);
+        writeFile(run, before);
+        std::filesystem::remove(out);
+        std::binary_semaphore held{0};
+        std::binary_semaphore goOn{0};
+        auto holdOnce = [&, done = false]() mutable {
+            if (std::exchange(done, true))
+                return;
+            held.release();
+            goOn.acquire();
+        };
+        std::exception_ptr firstFailed;
+        std::thread first([&] {
+            try {
+                if (order.appendFirst) {
+                    AppendOptions options;
+                    options.checkpoint = [&](std::string_view step) {
+                        if (step == "written")
+                            holdOnce();
+                    };
+                    append(run, {a}, options);
+                } else {
+                    JoinOptions options;
+                    options.progress = [&](double) { holdOnce(); };
+                    join({run}, out, options);
+                }
+            } catch (...) {
+                firstFailed = std::current_exception();
+            }
+        });
+        held.acquire();
+        const auto second = [&](std::chrono::milliseconds wait,
+                                const std::function<void(double)>& progress) {
+            if (order.appendFirst) {
+                JoinOptions options;
+                options.lockWait = wait;
+                options.progress = progress;
+                join({run}, out, options);
+            } else {
+                AppendOptions options;
+                options.lockWait = wait;
+                options.progress = progress;
+                append(run, {a}, options);
+            }
+        };
+        const Diagnostic timeout = expectFailure(
+            [&] { second(std::chrono::milliseconds(100), [](double) {}); }, Code::LockTimeout);
+        EXPECT_EQ(timeout.path, run);
+        EXPECT_EQ(timeout.output, !order.appendFirst);
+        EXPECT_EQ(timeout.input, order.appendFirst ? std::optional<std::size_t>(0) : std::nullopt);
+
+        std::binary_semaphore waiting{0};
+        std::exception_ptr secondFailed;
+        std::thread patient([&] {
+            try {
+                second(std::chrono::milliseconds(30000), [&, seen = false](double) mutable {
+                    if (!std::exchange(seen, true))
+                        waiting.release();
+                });
+            } catch (...) {
+                secondFailed = std::current_exception();
+            }
+        });
+        waiting.acquire();
+        goOn.release();
+        first.join();
+        patient.join();
+        EXPECT_FALSE(firstFailed);
+        EXPECT_FALSE(secondFailed);
+        EXPECT_EQ(readFile(run), grown);
+        EXPECT_EQ(readFile(out), joinedCopyOf(order.appendFirst ? grown : before))
+            << "the join read the input as the append " << (order.appendFirst ? "left" : "found")
+            << " it";
+    }
+}
+
 // An append truncates and puts back the file it opened, not whatever the path names by then:
 // here another program moved the target away and put a file of its own in its place.
 TEST_F(Append, ItEndsOrUndoesOnTheFileItOpenedWhereverItsNameGoes) {

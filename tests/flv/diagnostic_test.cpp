@@ -72,8 +72,11 @@ std::vector<Wording> wordings() {
          "cannot lock 'dir/1.flv': Permission denied"},
         {{.code = Code::LockTimeout, .output = true, .path = target},
          "lock-timeout",
-         "cannot lock 'dir/1.flv': another run is still writing it; try again when it has "
+         "cannot lock 'dir/1.flv': another run is still using it; try again when it has "
          "finished"},
+        {{.code = Code::LockTimeout, .input = 1, .path = b},
+         "lock-timeout",
+         "cannot read 'b.flv': another run is still writing it; try again when it has finished"},
         {{.code = Code::CannotRestore, .output = true, .path = target, .reason = reason},
          "cannot-restore",
          "cannot restore 'dir/1.flv': Permission denied"},
