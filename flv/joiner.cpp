@@ -131,6 +131,7 @@ void detail::writeJoined(const std::vector<std::filesystem::path>& inputs,
         planned.push_back(stampOf(inputs[i], i));
         totalInput += planned.back().size;
     }
+    record.finish();
     if (!plan.hasFrames())
         throw Error({.code = Code::NothingToJoin});
     std::optional<std::uint32_t> room = options.reservedRoom;
