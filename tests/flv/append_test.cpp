@@ -249,9 +249,11 @@ protected:
         // Appended twice in one call: the first copy reaches the file when the second begins,
         // before the halfway point.
         big = save("big.flv", FlvBuilder().avcConfig(0).avStream(0, 20000, 40, 25, 0));
-        std::filesystem::copy_file(save("a.flv", avInput(0, 1, true)), run);
+        const auto a = save("a.flv", avInput(0, 1, true));
+        std::filesystem::copy_file(a, run);
+        // The target ends in an end marker, which the new tags overwrite before they commit.
         if (GetParam().roomReserved) {
-            ASSERT_EQ(grow(big), AppendResult::Rewritten);
+            ASSERT_EQ(grow(a), AppendResult::Rewritten);
         }
         before = readFile(run);
         std::filesystem::copy_file(run, dir / "expected.flv");
@@ -305,33 +307,36 @@ TEST_P(KilledAppend, TheNextAppendSeesTheTargetAsBeforeTheKilledOne) {
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"1.flv", "a.flv", "big.flv"}));
 }
 
-TEST_P(KilledAppend, AJoinOfTheTargetReadsItAsBeforeOrAfterTheKilledOne) {
+// A join reads the target as the next append will make it: as it was before the killed one, its
+// end markers (which only the undo record still holds, once the new tags are over them) and
+// all, byte for byte.
+TEST_P(KilledAppend, AJoinOfTheTargetReadsItAsBeforeTheKilledOne) {
     ASSERT_NO_FATAL_FAILURE(killAppend());
-    const auto joined = [this](const std::filesystem::path& input) {
+    const auto joined = [this](const std::filesystem::path& input, std::size_t recordLimit) {
         const auto out = dir / "joined.flv";
         std::filesystem::remove(out);
         JoinOptions options;
         options.warn = collectWarnings();
+        options.recordLimit = recordLimit;
         join({input}, out, options);
         return readFile(out);
     };
-    const Bytes left = joined(run);
+    // Both ways of writing: from what the plan recorded, and reading the tags again.
+    const Bytes left = joined(run, JoinOptions{}.recordLimit);
     const std::size_t leftFrames = frameTimes(readTags(dir / "joined.flv")).size();
     const auto skipped = warningsOf(Code::InterruptedAppendSkipped);
-    const bool readAsBefore = !skipped.empty();
+    const Bytes leftReadTwice = joined(run, 0);
     writeFile(dir / "state.flv", before);
-    const Bytes joinedBefore = joined(dir / "state.flv");
-    writeFile(dir / "state.flv", after);
-    const Bytes joinedAfter = joined(dir / "state.flv");
+    const Bytes joinedBefore = joined(dir / "state.flv", JoinOptions{}.recordLimit);
 
-    EXPECT_TRUE(left == joinedBefore || left == joinedAfter) << leftFrames << " frames";
-    // Read up to where the last complete append ended: the killed one, if it got to commit.
+    EXPECT_EQ(left, joinedBefore) << leftFrames << " frames";
+    EXPECT_EQ(leftReadTwice, joinedBefore);
     for (const Diagnostic& w : skipped) {
         EXPECT_EQ(w.input, 0u);
-        EXPECT_EQ(w.offset, (left == joinedAfter ? after : before).size());
+        EXPECT_EQ(w.offset, before.size());
     }
     // Only a call that got to change the target in place leaves bytes past its end.
-    EXPECT_EQ(readAsBefore, leftSomething() && GetParam().roomReserved)
+    EXPECT_EQ(!skipped.empty(), leftSomething() && GetParam().roomReserved)
         << testing::PrintToString(warnings);
 }
 
