@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <exception>
+#include <new>
 #include <numeric>
 
 namespace tl::flv {
@@ -234,11 +235,9 @@ void appendInPlace(const std::filesystem::path& target,
     }
 }
 
-} // namespace
-
-AppendResult append(const std::filesystem::path& target,
-                    const std::vector<std::filesystem::path>& inputs,
-                    const AppendOptions& options) {
+AppendResult appendLocked(const std::filesystem::path& target,
+                          const std::vector<std::filesystem::path>& inputs,
+                          const AppendOptions& options) {
     if (inputs.empty())
         throw Error({.code = Code::NoInputs, .output = true, .path = target});
     refuseSpecialFile(target);
@@ -278,6 +277,19 @@ AppendResult append(const std::filesystem::path& target,
     all.insert(all.end(), inputs.begin(), inputs.end());
     detail::writeJoined(all, target, rewrite, {.lock = &lock, .isFirstInput = true});
     return AppendResult::Rewritten;
+}
+
+} // namespace
+
+AppendResult append(const std::filesystem::path& target,
+                    const std::vector<std::filesystem::path>& inputs,
+                    const AppendOptions& options) {
+    try {
+        return appendLocked(target, inputs, options);
+    } catch (const std::bad_alloc&) {
+        // An input's running out of memory names the input; this names the target.
+        throw Error({.code = Code::OutOfMemory, .output = true, .path = target});
+    }
 }
 
 } // namespace tl::flv

@@ -26,8 +26,8 @@ InputSummary summarize(const std::filesystem::path& input, std::size_t index) {
     summary.pictureSize = state.facts.pictureSize;
     if (!summary.pictureSize && state.userMetadata) {
         // A stream whose headers do not tell its picture size may still have it in metadata.
-        const amf0::Value* width = state.userMetadata->find("width");
-        const amf0::Value* height = state.userMetadata->find("height");
+        const auto width = state.userMetadata->value("width");
+        const auto height = state.userMetadata->value("height");
         if (width && height && width->type == amf0::Type::Number &&
             height->type == amf0::Type::Number && width->number >= 1 && height->number >= 1 &&
             width->number < 65536 && height->number < 65536)

@@ -48,6 +48,8 @@ std::string_view codeName(Code code) {
         return "read-only";
     case Code::Interrupted:
         return "interrupted";
+    case Code::OutOfMemory:
+        return "out-of-memory";
     case Code::Unexpected:
         return "unexpected";
     case Code::CutOffTail:

@@ -58,7 +58,8 @@ enum class Code : std::uint8_t {
     HardLinks,     // the target would lose its other names if rewritten: `count` links
     ReadOnly,      // the target of an append may not be written: `reason`
     Interrupted,   // the caller stopped the call
-    Unexpected,    // a failure not of the files: `reason` (running out of memory, say)
+    OutOfMemory,   // while the file named was read (`input`) or written (`output`)
+    Unexpected,    // a failure not of the files: `reason`
     // What was worked around: warnings.
     CutOffTail,        // `count` bytes from `offset` on are no complete tag and are dropped
     DamagedBytes,      // `count` bytes at `offset` are skipped to the next good tag

@@ -109,6 +109,8 @@ std::string sentence(const Diagnostic& d) {
         return "cannot append to " + file + ": it is read-only (" + d.reason + ")";
     case Code::Interrupted:
         return "interrupted; nothing was written or changed";
+    case Code::OutOfMemory:
+        return std::string("not enough memory to ") + (d.output ? "write " : "read ") + file;
     case Code::Unexpected:
         return d.reason;
     case Code::CutOffTail:

@@ -13,6 +13,7 @@
 #include "flv/writer.h"
 
 #include <limits>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -95,7 +96,11 @@ void join(const std::vector<std::filesystem::path>& inputs, const std::filesyste
     refuseSpecialFile(output); // before the inputs are read, not after
     refuseOverwritingAnInput(inputs, output, 0);
     std::optional<FileLock> lock = lockOutput(output, options);
-    detail::writeJoined(inputs, output, options, {.lock = lock ? &*lock : nullptr});
+    try {
+        detail::writeJoined(inputs, output, options, {.lock = lock ? &*lock : nullptr});
+    } catch (const std::bad_alloc&) {
+        throw Error({.code = Code::OutOfMemory, .output = true, .path = output});
+    }
 }
 
 void detail::writeJoined(const std::vector<std::filesystem::path>& inputs,

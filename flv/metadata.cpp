@@ -59,6 +59,81 @@ Value privateBlock(const OutputState& s, std::uint32_t paddingBytes) {
     return Value::makeNumberArray(std::move(slots));
 }
 
+// The onMetaData we write: the first input's properties as they stand, ours in place of the
+// first of them by the same name, and ours that it lacks after them all.
+class Described {
+public:
+    explicit Described(const amf0::EncodedObject* carried) : carried_(carried) {}
+
+    bool has(std::string_view key) const {
+        return findOwn(key) != own_.end() || (carried_ && carried_->find(key) && !erased(key));
+    }
+    void set(std::string key, Value value) {
+        if (const auto o = findOwn(key); o != own_.end())
+            o->value = std::move(value);
+        else
+            own_.push_back({std::move(key), std::move(value)});
+    }
+    // Drops the properties of that name, the first input's and ours.
+    void erase(std::string_view key) {
+        std::erase_if(own_, [key](const Property& p) { return p.key == key; });
+        if (!erased(key))
+            erased_.emplace_back(key);
+    }
+
+    Bytes encode() const {
+        Bytes body;
+        amf0::writeScriptName(body, "onMetaData");
+        appendU8(body, static_cast<std::uint8_t>(amf0::Type::EcmaArray));
+        const std::size_t countAt = body.size();
+        appendU32(body, 0);
+        std::uint32_t count = 0;
+        std::vector<bool> placed(own_.size());
+        const auto writeOwn = [&](std::size_t i) {
+            amf0::writeKey(body, own_[i].key);
+            amf0::write(body, own_[i].value);
+            placed[i] = true;
+            ++count;
+        };
+        for (std::size_t i = 0; carried_ && i < carried_->size(); ++i) {
+            const std::string_view key = carried_->key(i);
+            if (erased(key))
+                continue;
+            const auto o = findOwn(key);
+            if (o != own_.end() && !placed[static_cast<std::size_t>(o - own_.begin())]) {
+                writeOwn(static_cast<std::size_t>(o - own_.begin()));
+                continue;
+            }
+            const auto property = carried_->encoded(i);
+            body.insert(body.end(), property.begin(), property.end());
+            ++count;
+        }
+        for (std::size_t i = 0; i < own_.size(); ++i)
+            if (!placed[i])
+                writeOwn(i);
+        body.insert(body.end(), {0, 0, 9});
+        storeU32(&body[countAt], count);
+        return body;
+    }
+
+private:
+    std::vector<Property>::iterator findOwn(std::string_view key) {
+        return std::find_if(own_.begin(), own_.end(),
+                            [key](const Property& p) { return p.key == key; });
+    }
+    std::vector<Property>::const_iterator findOwn(std::string_view key) const {
+        return std::find_if(own_.begin(), own_.end(),
+                            [key](const Property& p) { return p.key == key; });
+    }
+    bool erased(std::string_view key) const {
+        return std::find(erased_.begin(), erased_.end(), key) != erased_.end();
+    }
+
+    const amf0::EncodedObject* carried_;
+    std::vector<Property> own_;
+    std::vector<std::string> erased_; // of the first input's keys
+};
+
 Value keyframeIndex(const OutputState& s) {
     std::vector<double> times;
     std::vector<double> positions;
@@ -72,18 +147,17 @@ Value keyframeIndex(const OutputState& s) {
                               {"filepositions", Value::makeNumberArray(std::move(positions))}});
 }
 
-Value describe(const OutputState& s, std::uint64_t fileSize, std::uint64_t dataSize,
+Bytes describe(const OutputState& s, std::uint64_t fileSize, std::uint64_t dataSize,
                std::optional<std::uint32_t> paddingBytes) {
-    Value meta = s.userMetadata.value_or(Value::makeEcmaArray({}));
-    meta.type = amf0::Type::EcmaArray;
-    std::erase_if(meta.properties,
-                  [](const Property& p) { return p.key == "keyframes" || p.key == kPrivateKey; });
+    Described meta(s.userMetadata ? &*s.userMetadata : nullptr);
+    meta.erase("keyframes");
+    meta.erase(kPrivateKey);
     const bool hasVideo = s.video.present();
     const Keyframe lastKey = s.keyframes.empty() ? Keyframe{} : s.keyframes.back();
     // Players size their picture and set up their decoders from these before the first frame;
     // the first input's own word stands where it gives one.
     const auto fill = [&meta](const char* key, Value value) {
-        if (!meta.find(key))
+        if (!meta.has(key))
             meta.set(key, std::move(value));
     };
     const StreamFacts& facts = s.facts;
@@ -114,7 +188,7 @@ Value describe(const OutputState& s, std::uint64_t fileSize, std::uint64_t dataS
         if (present)
             meta.set(key, number(static_cast<double>(bytes)));
         else
-            std::erase_if(meta.properties, [key](const Property& p) { return p.key == key; });
+            meta.erase(key);
     };
     size("videosize", hasVideo, s.videoBytes);
     size("audiosize", s.audio.present(), s.audioBytes);
@@ -129,14 +203,7 @@ Value describe(const OutputState& s, std::uint64_t fileSize, std::uint64_t dataS
     meta.set("keyframes", keyframeIndex(s));
     if (paddingBytes)
         meta.set(kPrivateKey, privateBlock(s, *paddingBytes));
-    return meta;
-}
-
-Bytes encode(const Value& meta) {
-    Bytes body;
-    amf0::writeScriptName(body, "onMetaData");
-    amf0::write(body, meta);
-    return body;
+    return meta.encode();
 }
 
 std::optional<std::int64_t> wholeNumber(double v, std::int64_t lo, std::int64_t hi) {
@@ -160,39 +227,39 @@ constexpr std::int64_t kMaxTime = 0x7FFFFFFF;
 // trusting it.
 class Fields {
 public:
-    explicit Fields(const Value& object) : object_(object) {}
+    explicit Fields(const amf0::EncodedObject& object) : object_(object) {}
 
     bool ok() const { return ok_; }
 
     std::int64_t whole(std::string_view key, std::int64_t lo, std::int64_t hi) {
-        const Value* v = number(key);
-        return check(v ? wholeNumber(v->number, lo, hi) : std::nullopt, lo);
+        const auto v = number(key);
+        return check(v ? wholeNumber(*v, lo, hi) : std::nullopt, lo);
     }
     // Left out for a stream that is not there.
     std::int64_t count(std::string_view key) {
         return object_.find(key) ? whole(key, 0, kMaxPosition) : 0;
     }
     std::int64_t millis(std::string_view key) {
-        const Value* v = number(key);
-        return check(v ? millisOf(v->number) : std::nullopt, 0);
+        const auto v = number(key);
+        return check(v ? millisOf(*v) : std::nullopt, 0);
     }
     bool boolean(std::string_view key) {
-        const Value* v = object_.find(key);
+        const auto v = object_.value(key);
         ok_ = ok_ && v && v->type == amf0::Type::Boolean;
         return v && v->boolean;
     }
 
 private:
-    const Value* number(std::string_view key) const {
-        const Value* v = object_.find(key);
-        return v && v->type == amf0::Type::Number ? v : nullptr;
+    std::optional<double> number(std::string_view key) const {
+        const auto v = object_.value(key);
+        return v && v->type == amf0::Type::Number ? std::optional(v->number) : std::nullopt;
     }
     std::int64_t check(std::optional<std::int64_t> v, std::int64_t fallback) {
         ok_ = ok_ && v.has_value();
         return v.value_or(fallback);
     }
 
-    const Value& object_;
+    const amf0::EncodedObject& object_;
     bool ok_ = true;
 };
 
@@ -237,8 +304,8 @@ Bytes metadataBody(const OutputState& state, std::uint64_t fileSize,
         *padding = (*padding + kAmfNumber - 1) / kAmfNumber * kAmfNumber;
     // The body's size does not depend on the numbers in it, so one trial run gives datasize,
     // which counts the onMetaData tag itself.
-    const std::size_t size = encode(describe(state, fileSize, 0, padding)).size();
-    return encode(describe(state, fileSize, state.scriptBytes + TagHeader::kSize + size, padding));
+    const std::size_t size = describe(state, fileSize, 0, padding).size();
+    return describe(state, fileSize, state.scriptBytes + TagHeader::kSize + size, padding);
 }
 
 std::optional<Bytes> metadataBodyOfSize(const OutputState& state, std::uint64_t fileSize,
@@ -254,8 +321,9 @@ std::optional<OutputState> resumeFromMetadata(std::span<const std::uint8_t> body
     std::size_t pos = 0;
     if (amf0::readScriptName(body, pos) != "onMetaData")
         return std::nullopt;
-    auto meta = amf0::read(body, pos);
-    const Value* block = meta ? meta->find(kPrivateKey) : nullptr;
+    // Only our own keys are read: the rest goes on as it stands.
+    auto meta = amf0::EncodedObject::read(Bytes(body.begin(), body.end()), pos);
+    const auto block = meta ? meta->value(kPrivateKey) : std::nullopt;
     if (!block || block->type != amf0::Type::StrictArray || !block->elements.empty() ||
         block->numbers.size() < kSlots)
         return std::nullopt;
@@ -279,7 +347,7 @@ std::optional<OutputState> resumeFromMetadata(std::span<const std::uint8_t> body
     s.lastTimestamp = static_cast<std::uint32_t>(standard.millis("lasttimestamp"));
     s.lastVideoFrameIsKey = standard.boolean("canSeekToEnd");
 
-    const Value* index = meta->find("keyframes");
+    const auto index = meta->value("keyframes");
     const Value* times = index ? index->find("times") : nullptr;
     const Value* positions = index ? index->find("filepositions") : nullptr;
     if (!own.ok() || !standard.ok() || !times || !positions || !times->elements.empty() ||
@@ -295,8 +363,9 @@ std::optional<OutputState> resumeFromMetadata(std::span<const std::uint8_t> body
             {static_cast<std::uint32_t>(*time), static_cast<std::uint64_t>(*position)});
     }
     // Both are rebuilt from the state; holding them twice would only cost memory.
-    std::erase_if(meta->properties,
-                  [](const Property& p) { return p.key == "keyframes" || p.key == kPrivateKey; });
+    meta->eraseIf([&meta](std::size_t i) {
+        return meta->key(i) == "keyframes" || meta->key(i) == kPrivateKey;
+    });
     s.userMetadata = std::move(*meta);
     return s;
 }

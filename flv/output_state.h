@@ -85,8 +85,10 @@ struct OutputState {
     std::vector<Keyframe> keyframes;
     std::optional<HeaderRun> headerRun;
 
-    // The first input's onMetaData, whose keys the output keeps.
-    std::optional<amf0::Value> userMetadata;
+    // The first input's onMetaData, whose keys the output keeps, and that input.
+    std::optional<amf0::EncodedObject> userMetadata;
+    std::filesystem::path userMetadataSource;
+    std::size_t userMetadataInput = 0;
     // What the streams' own headers and timestamps say about them, for the onMetaData fields
     // the first input leaves out.
     StreamFacts facts;
