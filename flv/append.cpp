@@ -175,7 +175,7 @@ void appendInPlace(const std::filesystem::path& target,
         file.seek(r.state.tailPosition); // the record is in the file before the tail is touched
         options.checkpoint("saved");
 
-        TagWriter writer(file);
+        TagWriter writer(file, target);
         CopyingSink sink(writer);
         const std::vector<std::uint64_t> sizes = sizesOf(inputs);
         const double total = static_cast<double>(std::max<std::uint64_t>(

@@ -28,6 +28,10 @@ std::string_view codeName(Code code) {
         return "lock-timeout";
     case Code::CannotRestore:
         return "cannot-restore";
+    case Code::TagTooLarge:
+        return "tag-too-large";
+    case Code::MetadataTooLarge:
+        return "metadata-too-large";
     case Code::Empty:
         return "empty";
     case Code::NotFlv:
@@ -72,6 +76,8 @@ std::string_view codeName(Code code) {
         return "config-changed";
     case Code::MetadataUnreadable:
         return "metadata-unreadable";
+    case Code::MetadataKeysDropped:
+        return "metadata-keys-dropped";
     case Code::CodecDiffersForced:
         return "codec-differs-forced";
     case Code::InterruptedAppendSkipped:

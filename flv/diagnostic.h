@@ -46,6 +46,9 @@ enum class Code : std::uint8_t {
     // is writing, or the output, which runs may be reading or writing.
     LockTimeout,
     CannotRestore, // `reason`
+    TagTooLarge,   // a tag of `count` bytes of body was to be written: more than FLV allows
+    // The output's own onMetaData fields do not fit in one tag: `count` keyframes in its index.
+    MetadataTooLarge,
     // Inputs that cannot be joined.
     Empty,
     NotFlv,
@@ -71,6 +74,7 @@ enum class Code : std::uint8_t {
     StrayCodecTag,     // the tag at `offset` names another codec than its file: `codecs`, dropped
     ConfigChanged,     // `stream`'s configuration changes at `offset`; `repeated`: before keyframes
     MetadataUnreadable,       // the onMetaData at `offset`: its keys are not kept
+    MetadataKeysDropped,      // `keys` of the input's onMetaData do not fit in the output's
     CodecDiffersForced,       // CodecDiffers, joined anyway because of --force
     InterruptedAppendSkipped, // the input is read up to `offset`, where the last append ended
     InterruptedAppendUndone,  // the target of an append is put back before this one
@@ -125,6 +129,7 @@ struct Diagnostic {
     bool repeated = false;
     bool nothingWritten = false;
     std::vector<CodecDifference> codecs{};
+    std::vector<std::string> keys{}; // of an onMetaData
     // The call failed after it had changed its target and failed again to put it back: the next
     // append to the target does that.
     bool undoPending = false;

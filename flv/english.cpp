@@ -40,6 +40,21 @@ std::string differs(const CodecDifference& difference, const std::filesystem::pa
            " in " + quoted(path) + ")";
 }
 
+// "the key 'a'", "the keys 'a', 'b' and 'c'", or the first few and how many more.
+std::string keyList(const std::vector<std::string>& keys) {
+    constexpr std::size_t kShown = 8;
+    std::string text = keys.size() == 1 ? "the key " : "the keys ";
+    const std::size_t shown = keys.size() > kShown ? kShown - 1 : keys.size();
+    for (std::size_t i = 0; i < shown; ++i)
+        text += std::string(i == 0                 ? ""
+                            : i + 1 == keys.size() ? " and "
+                                                   : ", ") +
+                "'" + keys[i] + "'";
+    if (shown < keys.size())
+        text += " and " + std::to_string(keys.size() - shown) + " more";
+    return text;
+}
+
 std::string sentence(const Diagnostic& d) {
     const std::string file = quoted(d.path);
     switch (d.code) {
@@ -80,6 +95,13 @@ std::string sentence(const Diagnostic& d) {
                ": another run is still writing it; try again when it has finished";
     case Code::CannotRestore:
         return "cannot restore " + file + ": " + d.reason;
+    case Code::TagTooLarge:
+        return "cannot write " + file + ": a tag of " + std::to_string(d.count) +
+               " bytes is larger than FLV allows (16 MiB)";
+    case Code::MetadataTooLarge:
+        return "cannot write " + file + ": its keyframe index (" + std::to_string(d.count) +
+               " keyframes) does not fit in one onMetaData tag, which FLV limits to 16 MiB; join "
+               "fewer inputs at a time";
     case Code::Empty:
         return file + " is empty";
     case Code::NotFlv:
@@ -148,6 +170,12 @@ std::string sentence(const Diagnostic& d) {
                            : "written at the join");
     case Code::MetadataUnreadable:
         return file + ": its onMetaData cannot be read; its keys are not kept";
+    case Code::MetadataKeysDropped: {
+        const bool one = d.keys.size() == 1;
+        return file + ": " + keyList(d.keys) + " of its onMetaData " + (one ? "does" : "do") +
+               " not fit beside the joined file's own in one tag, which FLV limits to 16 MiB; " +
+               (one ? "it is" : "they are") + " dropped";
+    }
     case Code::CodecDiffersForced:
         return (d.codecs.empty() ? std::string() : differs(d.codecs[0], d.path)) +
                "; joined anyway because of --force";

@@ -126,7 +126,7 @@ void detail::writeJoined(const std::vector<std::filesystem::path>& inputs,
     Splicer planner(plan, scan);
     // What to write is recorded as it is planned, so that writing need not read the tags again.
     CopyRecord record(options.recordLimit);
-    TagWriter recorder(record);
+    TagWriter recorder(record, output);
     CopyingSink recording(recorder);
     std::vector<InputStamp> planned;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
@@ -142,6 +142,11 @@ void detail::writeJoined(const std::vector<std::filesystem::path>& inputs,
     std::optional<std::uint32_t> room = options.reservedRoom;
     if (room)
         room = std::max<std::uint32_t>(*room, indexBytes(plan));
+    if (auto dropped = fitMetadata(plan, room, output); !dropped.empty())
+        options.warn({.code = Code::MetadataKeysDropped,
+                      .input = plan.userMetadataInput,
+                      .path = plan.userMetadataSource,
+                      .keys = std::move(dropped)});
     const std::size_t metadataSize = metadataBody(plan, 0, room).size();
     const std::uint64_t dataStart =
         FileHeader::kSizeWithFirstTagSize + metadataTagSize(metadataSize);
@@ -151,14 +156,13 @@ void detail::writeJoined(const std::vector<std::filesystem::path>& inputs,
         throw std::logic_error("onMetaData changed size with its values");
 
     PendingFile pending(output, options.warn);
-    TagWriter writer(pending.file());
+    TagWriter writer(pending.file(), output);
     FileHeader header;
     header.hasVideo = plan.video.present();
     header.hasAudio = plan.audio.present();
     writer.writeFileHeader(header);
     TagHeader metadataHeader;
     metadataHeader.type = static_cast<std::uint8_t>(TagType::Script);
-    metadataHeader.dataSize = static_cast<std::uint32_t>(metadata.size());
     writer.writeTag(metadataHeader, metadata);
 
     // Where the record outgrew its limit, the tags are read again and the same decisions taken.

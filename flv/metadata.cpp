@@ -1,7 +1,9 @@
 #include "flv/metadata.h"
 
+#include "flv/error.h"
 #include "flv/tag.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tl::flv {
@@ -88,35 +90,54 @@ public:
         const std::size_t countAt = body.size();
         appendU32(body, 0);
         std::uint32_t count = 0;
-        std::vector<bool> placed(own_.size());
-        const auto writeOwn = [&](std::size_t i) {
-            amf0::writeKey(body, own_[i].key);
-            amf0::write(body, own_[i].value);
-            placed[i] = true;
-            ++count;
-        };
-        for (std::size_t i = 0; carried_ && i < carried_->size(); ++i) {
-            const std::string_view key = carried_->key(i);
-            if (erased(key))
-                continue;
-            const auto o = findOwn(key);
-            if (o != own_.end() && !placed[static_cast<std::size_t>(o - own_.begin())]) {
-                writeOwn(static_cast<std::size_t>(o - own_.begin()));
-                continue;
-            }
-            const auto property = carried_->encoded(i);
-            body.insert(body.end(), property.begin(), property.end());
-            ++count;
-        }
-        for (std::size_t i = 0; i < own_.size(); ++i)
-            if (!placed[i])
-                writeOwn(i);
+        inOrder(
+            [&](std::size_t i) {
+                const auto property = carried_->encoded(i);
+                body.insert(body.end(), property.begin(), property.end());
+                ++count;
+            },
+            [&](const Property& own) {
+                amf0::writeKey(body, own.key);
+                amf0::write(body, own.value);
+                ++count;
+            });
         body.insert(body.end(), {0, 0, 9});
         storeU32(&body[countAt], count);
         return body;
     }
 
+    // The first input's properties that go on as they stand: their places, and what each
+    // takes.
+    std::vector<std::pair<std::size_t, std::size_t>> carried() const {
+        std::vector<std::pair<std::size_t, std::size_t>> kept;
+        inOrder([&](std::size_t i) { kept.emplace_back(i, carried_->encoded(i).size()); },
+                [](const Property&) {});
+        return kept;
+    }
+
 private:
+    // Calls carried(i) for each of the first input's properties that goes on as it stands, and
+    // own(p) for each of ours, in the order they are written.
+    template <class Carried, class Own> void inOrder(Carried&& carried, Own&& own) const {
+        std::vector<bool> placed(own_.size());
+        for (std::size_t i = 0; carried_ && i < carried_->size(); ++i) {
+            const std::string_view key = carried_->key(i);
+            if (erased(key))
+                continue;
+            const auto o = findOwn(key);
+            const auto at = static_cast<std::size_t>(o - own_.begin());
+            if (o != own_.end() && !placed[at]) {
+                placed[at] = true;
+                own(*o);
+            } else {
+                carried(i);
+            }
+        }
+        for (std::size_t i = 0; i < own_.size(); ++i)
+            if (!placed[i])
+                own(own_[i]);
+    }
+
     std::vector<Property>::iterator findOwn(std::string_view key) {
         return std::find_if(own_.begin(), own_.end(),
                             [key](const Property& p) { return p.key == key; });
@@ -147,8 +168,8 @@ Value keyframeIndex(const OutputState& s) {
                               {"filepositions", Value::makeNumberArray(std::move(positions))}});
 }
 
-Bytes describe(const OutputState& s, std::uint64_t fileSize, std::uint64_t dataSize,
-               std::optional<std::uint32_t> paddingBytes) {
+Described describe(const OutputState& s, std::uint64_t fileSize, std::uint64_t dataSize,
+                   std::optional<std::uint32_t> paddingBytes) {
     Described meta(s.userMetadata ? &*s.userMetadata : nullptr);
     meta.erase("keyframes");
     meta.erase(kPrivateKey);
@@ -203,7 +224,7 @@ Bytes describe(const OutputState& s, std::uint64_t fileSize, std::uint64_t dataS
     meta.set("keyframes", keyframeIndex(s));
     if (paddingBytes)
         meta.set(kPrivateKey, privateBlock(s, *paddingBytes));
-    return meta.encode();
+    return meta;
 }
 
 std::optional<std::int64_t> wholeNumber(double v, std::int64_t lo, std::int64_t hi) {
@@ -304,8 +325,54 @@ Bytes metadataBody(const OutputState& state, std::uint64_t fileSize,
         *padding = (*padding + kAmfNumber - 1) / kAmfNumber * kAmfNumber;
     // The body's size does not depend on the numbers in it, so one trial run gives datasize,
     // which counts the onMetaData tag itself.
-    const std::size_t size = describe(state, fileSize, 0, padding).size();
-    return describe(state, fileSize, state.scriptBytes + TagHeader::kSize + size, padding);
+    const std::size_t size = describe(state, fileSize, 0, padding).encode().size();
+    return describe(state, fileSize, state.scriptBytes + TagHeader::kSize + size, padding).encode();
+}
+
+std::vector<std::string> fitMetadata(OutputState& state, std::optional<std::uint32_t>& padding,
+                                     const std::filesystem::path& output) {
+    const auto excess = [&] {
+        const std::size_t size = metadataBody(state, 0, padding).size();
+        return size > TagHeader::kMaxDataSize ? size - TagHeader::kMaxDataSize : 0;
+    };
+    std::size_t over = excess();
+    const std::optional<std::uint32_t> wanted = padding;
+    if (over > 0 && padding) {
+        // In whole AMF numbers, as the room is rounded up to them.
+        const std::size_t cut = (over + kAmfNumber - 1) / kAmfNumber * kAmfNumber;
+        *padding -= static_cast<std::uint32_t>(std::min<std::size_t>(*padding, cut));
+        over = excess();
+    }
+    std::vector<std::string> dropped;
+    while (over > 0 && state.userMetadata) {
+        auto carried = describe(state, 0, 0, padding).carried();
+        if (carried.empty())
+            break;
+        std::stable_sort(carried.begin(), carried.end(),
+                         [](const auto& a, const auto& b) { return a.second > b.second; });
+        std::vector<bool> drop(state.userMetadata->size());
+        std::size_t freed = 0;
+        for (auto it = carried.begin(); it != carried.end() && freed < over; ++it) {
+            drop[it->first] = true;
+            freed += it->second;
+            dropped.emplace_back(state.userMetadata->key(it->first));
+        }
+        state.userMetadata->eraseIf([&drop](std::size_t i) { return drop[i]; });
+        // Our own value may stand where one that went stood: the picture size, say.
+        over = excess();
+    }
+    if (over > 0)
+        throw Error({.code = Code::MetadataTooLarge,
+                     .output = true,
+                     .path = output,
+                     .count = state.keyframes.size()});
+    if (!dropped.empty() && padding) {
+        // What the keys that went leave beyond what had to go is room again.
+        const std::size_t spare = TagHeader::kMaxDataSize - metadataBody(state, 0, padding).size();
+        *padding += static_cast<std::uint32_t>(
+            std::min<std::size_t>(*wanted - *padding, spare / kAmfNumber * kAmfNumber));
+    }
+    return dropped;
 }
 
 std::optional<Bytes> metadataBodyOfSize(const OutputState& state, std::uint64_t fileSize,

@@ -80,6 +80,13 @@ std::vector<Wording> wordings() {
         {{.code = Code::CannotRestore, .output = true, .path = target, .reason = reason},
          "cannot-restore",
          "cannot restore 'dir/1.flv': Permission denied"},
+        {{.code = Code::TagTooLarge, .output = true, .path = target, .count = 16777709},
+         "tag-too-large",
+         "cannot write 'dir/1.flv': a tag of 16777709 bytes is larger than FLV allows (16 MiB)"},
+        {{.code = Code::MetadataTooLarge, .output = true, .path = target, .count = 932100},
+         "metadata-too-large",
+         "cannot write 'dir/1.flv': its keyframe index (932100 keyframes) does not fit in one "
+         "onMetaData tag, which FLV limits to 16 MiB; join fewer inputs at a time"},
         {{.code = Code::Empty, .input = 0, .path = a}, "empty", "'a.flv' is empty"},
         {{.code = Code::NotFlv, .input = 0, .path = a}, "not-flv", "'a.flv' is not an FLV file"},
         {{.code = Code::CodecDiffers, .input = 1, .path = b, .codecs = {video}},
@@ -170,6 +177,18 @@ std::vector<Wording> wordings() {
         {{.code = Code::MetadataUnreadable, .input = 0, .path = a},
          "metadata-unreadable",
          "'a.flv': its onMetaData cannot be read; its keys are not kept"},
+        {{.code = Code::MetadataKeysDropped, .input = 0, .path = a, .keys = {"huge"}},
+         "metadata-keys-dropped",
+         "'a.flv': the key 'huge' of its onMetaData does not fit beside the joined file's own "
+         "in one tag, which FLV limits to 16 MiB; it is dropped"},
+        {{.code = Code::MetadataKeysDropped,
+          .input = 0,
+          .path = a,
+          .keys = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}},
+         "metadata-keys-dropped",
+         "'a.flv': the keys 'a', 'b', 'c', 'd', 'e', 'f', 'g' and 3 more of its onMetaData do not "
+         "fit beside the joined file's own in one tag, which FLV limits to 16 MiB; they are "
+         "dropped"},
         {{.code = Code::CodecDiffersForced, .input = 1, .path = b, .codecs = {video}},
          "codec-differs-forced",
          "the video codec differs (H.264 (avc1) in 'a.flv', On2 VP6 in 'b.flv'); joined anyway "

@@ -1,6 +1,7 @@
 // An onMetaData at the limits of the format and of memory: too large to go on into the output
 // as it is, or made of millions of small values.
 
+#include "flv/append.h"
 #include "flv/header.h"
 #include "flv/joiner.h"
 #include "join_fixture.h"
@@ -149,6 +150,96 @@ TEST_F(MetadataLimits, RunningOutOfMemoryNamesTheInput) {
                 testing::ExitedWithCode(0),
                 "^out-of-memory 1: not enough memory to read '.*big\\.flv'$");
 #endif
+}
+
+// The body of an onMetaData with a long string under `key` and two small values, `size` bytes
+// in all.
+Bytes bodyOfSize(std::size_t size, const std::string& key = "huge") {
+    const std::vector<std::pair<std::string, Bytes>> small{{"encoder", encodedLongString(3, 'x')},
+                                                           {"", encodedLongString(0, 'x')}};
+    std::vector<std::pair<std::string, Bytes>> properties = small;
+    properties.insert(properties.begin() + 1, {key, encodedLongString(0, 'h')});
+    const std::size_t bare = encodedMetadata(properties).size();
+    properties[1].second = encodedLongString(size - bare, 'h');
+    return encodedMetadata(properties);
+}
+
+// The output's onMetaData is the first input's and ours: where both do not fit in one tag, as
+// FLV limits a tag to 16 MiB, the first input's largest keys give way, with a warning naming
+// them; the file is whole, and its other keys, ours and the first input's, stay.
+TEST_F(MetadataLimits, AnOnMetaDataThatOutgrowsATagGivesUpTheFirstInputsLargestKeys) {
+    const Bytes body = bodyOfSize(16777210);
+    ASSERT_EQ(body.size(), 16777210u);
+    FlvBuilder b;
+    b.tag(TagType::Script, 0, body);
+    const auto big = save("big.flv", withFrames(b));
+    const auto other = withMetadata("other.flv", {});
+    for (const bool appended : {false, true}) {
+        SCOPED_TRACE(appended ? "appended" : "joined");
+        warnings.clear();
+        if (appended) {
+            std::filesystem::copy_file(big, out, std::filesystem::copy_options::overwrite_existing);
+            AppendOptions options;
+            options.warn = collectWarnings();
+            EXPECT_EQ(append(out, {other}, options), AppendResult::Rewritten);
+        } else {
+            JoinOptions options;
+            options.warn = collectWarnings();
+            join({big, other}, out, options);
+        }
+        const auto tags = readTags(out);
+        EXPECT_LE(tags.at(0).body.size(), TagHeader::kMaxDataSize);
+        EXPECT_EQ(frameTimes(tags).size(), 18u);
+        const auto dropped = warningsOf(Code::MetadataKeysDropped);
+        ASSERT_EQ(dropped.size(), 1u) << testing::PrintToString(warnings);
+        EXPECT_EQ(dropped[0].keys, std::vector<std::string>{"huge"});
+        EXPECT_EQ(dropped[0].input, 0u);
+        EXPECT_EQ(dropped[0].path, appended ? out : big);
+        const amf0::Value meta = readMetadata(out);
+        EXPECT_FALSE(meta.find("huge"));
+        EXPECT_EQ(meta.find("encoder")->text, "xxx");
+        EXPECT_TRUE(meta.find(""));
+        EXPECT_EQ(meta.find("filesize")->number,
+                  static_cast<double>(std::filesystem::file_size(out)));
+        EXPECT_EQ(meta.find("keyframes")->find("times")->numbers.size(), 6u);
+    }
+    // Grown once more, in the room the rewrite left.
+    AppendOptions options;
+    EXPECT_EQ(append(out, {other}, options), AppendResult::InPlace);
+}
+
+// Room kept for a file to grow in place is given up before any key of the first input: a file
+// without it is rewritten again by the next append, which costs time, not content.
+TEST_F(MetadataLimits, RoomToGrowGivesWayBeforeTheFirstInputsKeys) {
+    FlvBuilder b;
+    b.tag(TagType::Script, 0, bodyOfSize(TagHeader::kMaxDataSize - 20000));
+    const auto big = save("big.flv", withFrames(b));
+    std::filesystem::copy_file(big, out);
+    AppendOptions options;
+    options.warn = collectWarnings();
+    EXPECT_EQ(append(out, {big}, options), AppendResult::Rewritten);
+    EXPECT_TRUE(warnings.empty()) << testing::PrintToString(warnings);
+    EXPECT_LE(readTags(out).at(0).body.size(), TagHeader::kMaxDataSize);
+    EXPECT_TRUE(readMetadata(out).find("huge"));
+    EXPECT_EQ(append(out, {big}, options), AppendResult::InPlace) << "some room is left";
+    EXPECT_EQ(frameTimes(readTags(out)).size(), 27u);
+}
+
+// Our own fields are not given up: a keyframe index too long for one tag (some 932,000
+// keyframes) is refused, naming the output, and nothing is written.
+TEST_F(MetadataLimits, AKeyframeIndexTooLongForATagIsRefused) {
+    FlvBuilder b(false, true);
+    b.avcConfig(0);
+    constexpr std::uint32_t kKeyframes = 932100;
+    for (std::uint32_t i = 0; i < kKeyframes; ++i)
+        b.avcFrame(i, true, 5);
+    const auto many = save("many.flv", b);
+    const Diagnostic refused =
+        expectFailure([&] { join({many}, out, {}); }, Code::MetadataTooLarge);
+    EXPECT_TRUE(refused.output);
+    EXPECT_EQ(refused.path, out);
+    EXPECT_EQ(refused.count, kKeyframes);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"many.flv"});
 }
 
 } // namespace
