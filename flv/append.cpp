@@ -267,10 +267,15 @@ AppendResult appendLocked(const std::filesystem::path& target,
     if (const auto links = std::filesystem::hard_link_count(target, ec); !ec && links > 1)
         throw Error({.code = Code::HardLinks, .output = true, .path = target, .count = links});
     // The plan of join() runs again and repeats the warnings of the scan above: when that scan
-    // ran, it has reported them already.
+    // ran, it has reported them already. Only what the new onMetaData cannot hold is new.
     JoinOptions rewrite;
     rewrite.force = options.force;
-    rewrite.warn = resumed ? [](const Diagnostic&) {} : options.warn;
+    rewrite.warn = options.warn;
+    if (resumed)
+        rewrite.warn = [&options](const Diagnostic& warning) {
+            if (warning.code == Code::MetadataKeysDropped)
+                options.warn(warning);
+        };
     rewrite.progress = options.progress;
     rewrite.reservedRoom = options.minimumRoom;
     std::vector<std::filesystem::path> all{target};

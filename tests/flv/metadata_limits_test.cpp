@@ -223,6 +223,17 @@ TEST_F(MetadataLimits, RoomToGrowGivesWayBeforeTheFirstInputsKeys) {
     EXPECT_TRUE(readMetadata(out).find("huge"));
     EXPECT_EQ(append(out, {big}, options), AppendResult::InPlace) << "some room is left";
     EXPECT_EQ(frameTimes(readTags(out)).size(), 27u);
+
+    // More keyframes than the room holds: rewritten, and now the index needs the key's place.
+    FlvBuilder keyframes(false, true);
+    keyframes.avcConfig(0);
+    for (std::uint32_t i = 0; i < 1200; ++i)
+        keyframes.avcFrame(40 * i, true, 5);
+    EXPECT_EQ(append(out, {save("keyframes.flv", keyframes)}, options), AppendResult::Rewritten);
+    const auto dropped = warningsOf(Code::MetadataKeysDropped);
+    ASSERT_EQ(dropped.size(), 1u) << testing::PrintToString(warnings);
+    EXPECT_EQ(dropped[0].keys, std::vector<std::string>{"huge"});
+    EXPECT_LE(readTags(out).at(0).body.size(), TagHeader::kMaxDataSize);
 }
 
 // Our own fields are not given up: a keyframe index too long for one tag (some 932,000
