@@ -13,7 +13,7 @@ constexpr int kMaxDepth = 64;
 constexpr std::uint8_t kObjectEnd = 0x09;
 // What the values read() builds may cost, against the bytes they are read from: a Value is a
 // hundred bytes and more, a null in a file one, and a file may hold millions of them.
-constexpr std::size_t kCostPerByte = 8;
+constexpr std::size_t kCostPerByte = 2;
 constexpr std::size_t kCostSlack = std::size_t{1} << 20;
 
 // Thrown inside the reader only; read() turns it into an empty result.
@@ -33,8 +33,7 @@ public:
         if (depth > kMaxDepth)
             throw Malformed{};
         const auto type = static_cast<Type>(u8());
-        Value ignored;
-        Value& v = out ? *out : ignored;
+        Value& v = out ? *out : scratch_;
         v.type = type;
         switch (type) {
         case Type::Number:
@@ -180,6 +179,7 @@ private:
     std::span<const std::uint8_t> data_;
     std::size_t pos_;
     std::size_t budget_; // bytes that building values may still cost
+    Value scratch_;      // where the numbers of values gone over go: built, they cost time
 };
 
 void writeProperties(Bytes& out, const std::vector<Property>& props) {

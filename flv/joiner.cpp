@@ -147,12 +147,12 @@ void detail::writeJoined(const std::vector<std::filesystem::path>& inputs,
                       .input = plan.userMetadataInput,
                       .path = plan.userMetadataSource,
                       .keys = std::move(dropped)});
-    const std::size_t metadataSize = metadataBody(plan, 0, room).size();
+    const std::size_t plannedSize = metadataSize(plan, room);
     const std::uint64_t dataStart =
-        FileHeader::kSizeWithFirstTagSize + metadataTagSize(metadataSize);
+        FileHeader::kSizeWithFirstTagSize + metadataTagSize(plannedSize);
     shiftPositions(plan, dataStart);
     const Bytes metadata = metadataBody(plan, plan.position, room);
-    if (metadata.size() != metadataSize)
+    if (metadata.size() != plannedSize)
         throw std::logic_error("onMetaData changed size with its values");
 
     PendingFile pending(output, options.warn);

@@ -4,6 +4,7 @@
 #include "flv/tag.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 
 namespace tl::flv {
@@ -71,20 +72,40 @@ public:
         return findOwn(key) != own_.end() || (carried_ && carried_->find(key) && !erased(key));
     }
     void set(std::string key, Value value) {
-        if (const auto o = findOwn(key); o != own_.end())
+        if (const auto o = findOwn(key); o != own_.end()) {
             o->value = std::move(value);
-        else
-            own_.push_back({std::move(key), std::move(value)});
+            return;
+        }
+        note(key);
+        own_.push_back({std::move(key), std::move(value)});
     }
     // Drops the properties of that name, the first input's and ours.
     void erase(std::string_view key) {
         std::erase_if(own_, [key](const Property& p) { return p.key == key; });
-        if (!erased(key))
+        if (!erased(key)) {
+            note(key);
             erased_.emplace_back(key);
+        }
+    }
+
+    // What encode() gives takes this many bytes.
+    std::size_t size() const {
+        Bytes scratch;
+        amf0::writeScriptName(scratch, "onMetaData");
+        std::size_t total = scratch.size() + 5 + 3; // the array's type and count, its end
+        inOrder([&](std::size_t i) { total += carried_->encoded(i).size(); },
+                [&](const Property& own) {
+                    scratch.clear();
+                    amf0::writeKey(scratch, own.key);
+                    amf0::write(scratch, own.value);
+                    total += scratch.size();
+                });
+        return total;
     }
 
     Bytes encode() const {
         Bytes body;
+        body.reserve(size());
         amf0::writeScriptName(body, "onMetaData");
         appendU8(body, static_cast<std::uint8_t>(amf0::Type::EcmaArray));
         const std::size_t countAt = body.size();
@@ -122,6 +143,10 @@ private:
         std::vector<bool> placed(own_.size());
         for (std::size_t i = 0; carried_ && i < carried_->size(); ++i) {
             const std::string_view key = carried_->key(i);
+            if (!noted(key)) {
+                carried(i);
+                continue;
+            }
             if (erased(key))
                 continue;
             const auto o = findOwn(key);
@@ -149,10 +174,16 @@ private:
     bool erased(std::string_view key) const {
         return std::find(erased_.begin(), erased_.end(), key) != erased_.end();
     }
+    // The first input's keys run to millions: most are told from ours by their length alone.
+    void note(std::string_view key) { lengths_.set(std::min(key.size(), lengths_.size() - 1)); }
+    bool noted(std::string_view key) const {
+        return lengths_[std::min(key.size(), lengths_.size() - 1)];
+    }
 
     const amf0::EncodedObject* carried_;
     std::vector<Property> own_;
     std::vector<std::string> erased_; // of the first input's keys
+    std::bitset<64> lengths_;         // of the keys of both, the last for all longer
 };
 
 Value keyframeIndex(const OutputState& s) {
@@ -319,20 +350,26 @@ private:
 
 } // namespace
 
-Bytes metadataBody(const OutputState& state, std::uint64_t fileSize,
-                   std::optional<std::uint32_t> padding) {
+std::size_t metadataSize(const OutputState& state, std::optional<std::uint32_t> padding) {
     if (padding)
         *padding = (*padding + kAmfNumber - 1) / kAmfNumber * kAmfNumber;
-    // The body's size does not depend on the numbers in it, so one trial run gives datasize,
-    // which counts the onMetaData tag itself.
-    const std::size_t size = describe(state, fileSize, 0, padding).encode().size();
+    // The body's size does not depend on the numbers in it.
+    return describe(state, 0, 0, padding).size();
+}
+
+Bytes metadataBody(const OutputState& state, std::uint64_t fileSize,
+                   std::optional<std::uint32_t> padding) {
+    // datasize counts the onMetaData tag itself.
+    const std::size_t size = metadataSize(state, padding);
+    if (padding)
+        *padding = (*padding + kAmfNumber - 1) / kAmfNumber * kAmfNumber;
     return describe(state, fileSize, state.scriptBytes + TagHeader::kSize + size, padding).encode();
 }
 
 std::vector<std::string> fitMetadata(OutputState& state, std::optional<std::uint32_t>& padding,
                                      const std::filesystem::path& output) {
     const auto excess = [&] {
-        const std::size_t size = metadataBody(state, 0, padding).size();
+        const std::size_t size = metadataSize(state, padding);
         return size > TagHeader::kMaxDataSize ? size - TagHeader::kMaxDataSize : 0;
     };
     std::size_t over = excess();
@@ -368,7 +405,7 @@ std::vector<std::string> fitMetadata(OutputState& state, std::optional<std::uint
                      .count = state.keyframes.size()});
     if (!dropped.empty() && padding) {
         // What the keys that went leave beyond what had to go is room again.
-        const std::size_t spare = TagHeader::kMaxDataSize - metadataBody(state, 0, padding).size();
+        const std::size_t spare = TagHeader::kMaxDataSize - metadataSize(state, padding);
         *padding += static_cast<std::uint32_t>(
             std::min<std::size_t>(*wanted - *padding, spare / kAmfNumber * kAmfNumber));
     }
@@ -377,7 +414,7 @@ std::vector<std::string> fitMetadata(OutputState& state, std::optional<std::uint
 
 std::optional<Bytes> metadataBodyOfSize(const OutputState& state, std::uint64_t fileSize,
                                         std::size_t size) {
-    const std::size_t bare = metadataBody(state, fileSize, 0).size();
+    const std::size_t bare = metadataSize(state, 0);
     // The index grows by two numbers a keyframe, so the room left is always whole numbers.
     if (bare > size || (size - bare) % kAmfNumber != 0)
         return std::nullopt;
@@ -387,6 +424,12 @@ std::optional<Bytes> metadataBodyOfSize(const OutputState& state, std::uint64_t 
 std::optional<OutputState> resumeFromMetadata(std::span<const std::uint8_t> body) {
     std::size_t pos = 0;
     if (amf0::readScriptName(body, pos) != "onMetaData")
+        return std::nullopt;
+    // Most files are none of ours, and some hold megabytes of metadata: a glance for our key
+    // (with the type of its value) tells them apart first.
+    const std::string ours = std::string(kPrivateKey) + char(amf0::Type::StrictArray);
+    if (std::string_view(reinterpret_cast<const char*>(body.data()), body.size()).find(ours) ==
+        std::string_view::npos)
         return std::nullopt;
     // Only our own keys are read: the rest goes on as it stands.
     auto meta = amf0::EncodedObject::read(Bytes(body.begin(), body.end()), pos);

@@ -30,6 +30,8 @@ namespace tl::flv {
 // that many bytes of reserved room; without it the block is left out.
 Bytes metadataBody(const OutputState& state, std::uint64_t fileSize,
                    std::optional<std::uint32_t> padding);
+// The size of that body, which does not depend on the file's size.
+std::size_t metadataSize(const OutputState& state, std::optional<std::uint32_t> padding);
 
 // Fits the onMetaData of `state` in one tag, which FLV limits to 16 MiB. What gives way first is
 // the reserved room (`padding`, cut as far as needed: a later append then rewrites the file
