@@ -55,7 +55,9 @@ enum class Code : std::uint8_t {
     CodecDiffers, // `codecs`: each stream whose codec differs; --force overrides it
     TooLong,      // the output would run past the last timestamp FLV has, at `offset` of the input
     // Calls that cannot be carried out.
-    NoInputs,      // `output` and `path` name the target of an append
+    // `output` and `path` name the target of an append; `path` alone, a list of the inputs
+    // (--inputs-from) that names none.
+    NoInputs,
     NothingToJoin, // none of the inputs holds an audio or video frame
     OutputIsInput, // `input`: the one the output is
     HardLinks,     // the target would lose its other names if rewritten: `count` links

@@ -119,6 +119,8 @@ std::string sentence(const Diagnostic& d) {
     case Code::NoInputs:
         if (d.output)
             return "nothing to append to " + file + ": no input files";
+        if (!d.path.empty())
+            return "nothing to join: " + file + " names no input files";
         return "nothing to join: no input files";
     case Code::NothingToJoin:
         return "nothing to join: none of the inputs holds an audio or video frame";

@@ -7,6 +7,7 @@
 #include "flv/error.h"
 #include "flv/joiner.h"
 #include "tools/console.h"
+#include "tools/input_list.h"
 
 #include <CLI/CLI.hpp>
 #include <csignal>
@@ -28,13 +29,6 @@ void report(const std::string& message) {
 // Arguments are UTF-8 on every system; the path type takes them as such.
 std::filesystem::path pathOf(const std::string& argument) {
     return std::u8string(argument.begin(), argument.end());
-}
-
-std::vector<std::filesystem::path> pathsOf(const std::vector<std::string>& arguments) {
-    std::vector<std::filesystem::path> paths;
-    for (const auto& argument : arguments)
-        paths.push_back(pathOf(argument));
-    return paths;
 }
 
 extern "C" void onInterrupt(int) {
@@ -70,9 +64,8 @@ private:
 
 // A line per input that can be joined on standard output; the first one that cannot, and why,
 // on the error output. Reads headers only and writes nothing.
-int checkInputs(const std::vector<std::string>& inputs, bool force,
+int checkInputs(const std::vector<std::filesystem::path>& paths, bool force,
                 const tl::flv::WarningSink& warn) {
-    const std::vector<std::filesystem::path> paths = pathsOf(inputs);
     const tl::flv::CheckResult result = tl::flv::checkJoin(paths, force, warn);
     for (std::size_t i = 0; i < result.inputs.size(); ++i)
         std::cout << tl::flv::quoted(paths[i]) << ": " << tl::flv::describe(result.inputs[i])
@@ -105,7 +98,12 @@ int main(int argc, char** argv) {
                  "Only check that the inputs can be joined: reads their headers, writes nothing")
         ->excludes(out)
         ->excludes(grow);
-    app.add_option("IN", inputs, "The FLV files to join, in order")->type_name("IN")->required();
+    app.add_option("IN", inputs, "The FLV files to join, in order")->type_name("IN");
+    std::string inputList;
+    app.add_option("--inputs-from", inputList,
+                   "Read more inputs from LIST, one a line (UTF-8; blank lines are skipped), "
+                   "after those named as IN; - reads standard input")
+        ->type_name("LIST");
     app.add_flag("--force", force, "Join inputs even when their codecs differ");
     app.add_flag("-q,--quiet", quiet, "Show neither progress nor warnings");
     app.set_version_flag("--version", std::string(kProgram) + " " + TESSELLINK_VERSION);
@@ -114,7 +112,8 @@ int main(int argc, char** argv) {
     app.footer("Examples:\n"
                "  tessellink-join -o joined.flv part1.flv part2.flv part3.flv\n"
                "  tessellink-join --append running.flv next.flv\n"
-               "  tessellink-join --check part1.flv part2.flv part3.flv");
+               "  tessellink-join --check part1.flv part2.flv part3.flv\n"
+               "  find . -name '*.flv' | sort | tessellink-join -o joined.flv --inputs-from -");
     const std::vector<std::string> arguments = tl::tools::Arguments(argc, argv);
     std::vector<const char*> words;
     for (const auto& argument : arguments)
@@ -127,12 +126,28 @@ int main(int argc, char** argv) {
         report(std::string(e.what()) + " (see --help)");
         return 2;
     }
+    std::vector<std::filesystem::path> paths;
+    for (const auto& input : inputs)
+        paths.push_back(pathOf(input));
+    if (!inputList.empty()) {
+        try {
+            const auto listed = tl::tools::ReadInputList(pathOf(inputList));
+            paths.insert(paths.end(), listed.begin(), listed.end());
+        } catch (const tl::flv::Error& e) {
+            report(e.what());
+            return 1;
+        }
+    }
+    if (paths.empty()) {
+        report("name the inputs: IN... or --inputs-from LIST (see --help)");
+        return 2;
+    }
     const tl::flv::WarningSink warn = [quiet](const tl::flv::Diagnostic& warning) {
         if (!quiet)
             report("warning: " + tl::flv::english(warning));
     };
     if (check)
-        return checkInputs(inputs, force, warn);
+        return checkInputs(paths, force, warn);
     if (output.empty() && target.empty()) {
         report("name the output with -o OUT (see --help)");
         return 2;
@@ -162,13 +177,13 @@ int main(int argc, char** argv) {
             options.force = force;
             options.warn = warn;
             options.progress = progress;
-            tl::flv::join(pathsOf(inputs), pathOf(output), options);
+            tl::flv::join(paths, pathOf(output), options);
         } else {
             tl::flv::AppendOptions options;
             options.force = force;
             options.warn = warn;
             options.progress = progress;
-            tl::flv::append(pathOf(target), pathsOf(inputs), options);
+            tl::flv::append(pathOf(target), paths, options);
         }
     } catch (const std::exception& e) {
         line.finish();

@@ -103,6 +103,9 @@ std::vector<Wording> wordings() {
          "the joined file would run longer than FLV timestamps reach (24 days); 'b.flv' does not "
          "fit"},
         {{.code = Code::NoInputs}, "no-inputs", "nothing to join: no input files"},
+        {{.code = Code::NoInputs, .path = "list.txt"},
+         "no-inputs",
+         "nothing to join: 'list.txt' names no input files"},
         {{.code = Code::NoInputs, .output = true, .path = target},
          "no-inputs",
          "nothing to append to 'dir/1.flv': no input files"},
