@@ -299,12 +299,11 @@ std::optional<std::string> readScriptName(std::span<const std::uint8_t> body, st
         if (parser.u8() != static_cast<std::uint8_t>(Type::String))
             return std::nullopt;
         const std::size_t len = parser.u16();
-        std::size_t end = parser.pos();
-        if (len > body.size() - end)
+        const std::size_t at = parser.pos();
+        if (len > body.size() - at)
             return std::nullopt;
-        std::string name(parser.view(end, len));
-        pos = end + len;
-        return name;
+        pos = at + len;
+        return std::string(parser.view(at, len));
     } catch (const Malformed&) {
         return std::nullopt;
     }

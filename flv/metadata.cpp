@@ -186,6 +186,13 @@ private:
     std::bitset<64> lengths_;         // of the keys of both, the last for all longer
 };
 
+// The reserved room, rounded up to whole AMF numbers.
+std::optional<std::uint32_t> inWholeNumbers(std::optional<std::uint32_t> padding) {
+    if (padding)
+        *padding = (*padding + kAmfNumber - 1) / kAmfNumber * kAmfNumber;
+    return padding;
+}
+
 Value keyframeIndex(const OutputState& s) {
     std::vector<double> times;
     std::vector<double> positions;
@@ -351,18 +358,15 @@ private:
 } // namespace
 
 std::size_t metadataSize(const OutputState& state, std::optional<std::uint32_t> padding) {
-    if (padding)
-        *padding = (*padding + kAmfNumber - 1) / kAmfNumber * kAmfNumber;
     // The body's size does not depend on the numbers in it.
-    return describe(state, 0, 0, padding).size();
+    return describe(state, 0, 0, inWholeNumbers(padding)).size();
 }
 
 Bytes metadataBody(const OutputState& state, std::uint64_t fileSize,
                    std::optional<std::uint32_t> padding) {
+    padding = inWholeNumbers(padding);
     // datasize counts the onMetaData tag itself.
     const std::size_t size = metadataSize(state, padding);
-    if (padding)
-        *padding = (*padding + kAmfNumber - 1) / kAmfNumber * kAmfNumber;
     return describe(state, fileSize, state.scriptBytes + TagHeader::kSize + size, padding).encode();
 }
 
