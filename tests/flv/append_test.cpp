@@ -2,6 +2,7 @@
 #include "flv/joiner.h"
 #include "join_fixture.h"
 #include "stopped_append.h"
+#include "tests/support/under_wine.h"
 #include "tests/support/without_root_rights.h"
 
 #include <exception>
@@ -665,6 +666,8 @@ TEST_F(Append, TheTargetKeepsItsIdentity) {
 // rewritten, which its folder would allow, and nothing of it changes. Root may write any file:
 // the appends run as an ordinary user.
 TEST_F(Append, ATargetTheUserMayNotWriteIsRefusedAsReadOnly) {
+    if (tl::test::RunsUnderWine())
+        GTEST_SKIP() << "wine, run as root here, writes a read-only file as Linux lets root";
     using std::filesystem::perms;
     const auto a = save("a.flv", avInput(0, 1, true));
     std::filesystem::permissions(dir.path(), perms::all);

@@ -178,7 +178,8 @@ TEST_F(MetadataLimits, AnOnMetaDataThatOutgrowsATagGivesUpTheFirstInputsLargestK
         SCOPED_TRACE(appended ? "appended" : "joined");
         warnings.clear();
         if (appended) {
-            std::filesystem::copy_file(big, out, std::filesystem::copy_options::overwrite_existing);
+            std::filesystem::remove(out);
+            std::filesystem::copy_file(big, out);
             AppendOptions options;
             options.warn = collectWarnings();
             EXPECT_EQ(append(out, {other}, options), AppendResult::Rewritten);
