@@ -151,8 +151,10 @@ private:
             });
             watch.start(kMergeWatchMs);
             int style = kHiddenWindow;
+            QProcessEnvironment joiner;
+            joiner.insert(QLatin1String(kJoinerVariable), files_.joiner);
             output.run = RunAndWait(QLatin1Char('"') + files_.script + QLatin1Char('"'), style,
-                                    files_.folder, &stop_);
+                                    files_.folder, &stop_, joiner);
         });
         if (stopRequested())
             return false;

@@ -16,6 +16,11 @@ if(UNIX AND NOT APPLE)
         file(CREATE_LINK ${app_from_bin}/${command} ${links}/${command} SYMBOLIC)
         install(FILES ${links}/${command} DESTINATION ${CMAKE_INSTALL_BINDIR})
     endforeach()
+
+    # The licence and the history, where Debian keeps them for every package.
+    set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/tessellink)
+    install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/copyright DESTINATION ${doc_dir})
+    tessellink_install_gzipped(${PROJECT_SOURCE_DIR}/packaging/debian/changelog ${doc_dir})
 endif()
 
 set(CPACK_GENERATOR DEB)
@@ -24,11 +29,14 @@ set(CPACK_PACKAGE_VENDOR Marrowind)
 set(CPACK_PACKAGE_CONTACT "Tessellink developers <tessellink@marrowind.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Lossless FLV video joiner")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Tessellink joins several FLV video files into one FLV file without re-encoding, with a\n\
-window to build and order the list of files, and tessellink-join for the command line.")
+    "Tessellink joins several FLV video files into one FLV file without\n\
+re-encoding. A window builds and orders the list of files; tessellink-join\n\
+joins them from the command line.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 # Depends from the libraries the programs link against (the Qt 6 runtime among them).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The programs as Debian ships them: without the symbols a debugger wants.
+set(CPACK_STRIP_FILES ON)
 include(CPack)

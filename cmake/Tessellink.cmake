@@ -64,9 +64,29 @@ function(tessellink_app_file file dest)
     install(${kind} ${file} DESTINATION ${TESSELLINK_INSTALL_APPDIR}/${subfolder} RENAME ${name})
 endfunction()
 
-# Installs a program of the application folder.
+# Installs a program of the application folder. An installation that strips its programs (the
+# packages' do) also takes out the compiler's name and the notes, as Debian's own packages do:
+# nothing reads them.
 function(tessellink_install_program target)
     install(TARGETS ${target} RUNTIME DESTINATION ${TESSELLINK_INSTALL_APPDIR})
+    set(folder "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${TESSELLINK_INSTALL_APPDIR}")
+    set(installed "${folder}/$<TARGET_FILE_NAME:${target}>")
+    install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+                            \"${installed}\" COMMAND_ERROR_IS_FATAL ANY)
+endif()")
+endfunction()
+
+# Installs FILE into DESTINATION compressed, as Debian keeps man pages and changelogs. gzip -n
+# leaves the file's name and time out, so the same text always gives the same bytes.
+function(tessellink_install_gzipped file destination)
+    find_program(TESSELLINK_GZIP gzip REQUIRED)
+    cmake_path(GET file FILENAME name)
+    set(packed ${CMAKE_CURRENT_BINARY_DIR}/${name}.gz)
+    execute_process(COMMAND ${TESSELLINK_GZIP} -9 -n -c ${file} OUTPUT_FILE ${packed}
+                    COMMAND_ERROR_IS_FATAL ANY)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+    install(FILES ${packed} DESTINATION ${destination})
 endfunction()
 
 # Test programs stay out of the application folder, which holds what ships.

@@ -2,6 +2,7 @@
 
 #include "flv/append_undo.h"
 #include "flv/committed.h"
+#include "flv/configuration.h"
 #include "flv/error.h"
 #include "flv/file_lock.h"
 #include "flv/file_os.h"
@@ -45,10 +46,8 @@ struct Resumed {
     }
 };
 
-// The sequence header tag at `position` (0: none), as a stream of `type` needs it.
-bool readSequenceHeader(InputFile& file, TagType type, std::uint64_t position, Bytes& out) {
-    if (position == 0)
-        return true;
+// The body of the tag of `type` at `position`.
+bool readTagBody(InputFile& file, TagType type, std::uint64_t position, Bytes& out) {
     if (position + TagHeader::kSize > file.size())
         return false;
     const TagHeader header = TagHeader::parse(std::span<const std::uint8_t, TagHeader::kSize>(
@@ -59,12 +58,21 @@ bool readSequenceHeader(InputFile& file, TagType type, std::uint64_t position, B
     return true;
 }
 
-bool readSequenceHeaders(InputFile& file, TagType type, StreamState& stream) {
-    if (!readSequenceHeader(file, type, stream.sequenceHeaderPosition, stream.sequenceHeader) ||
-        !readSequenceHeader(file, type, stream.firstSequenceHeaderPosition,
-                            stream.firstSequenceHeader))
-        return false;
-    stream.differsFromFirst = stream.sequenceHeader != stream.firstSequenceHeader;
+// The configuration of each track, from the sequence header that the state says set it.
+bool readConfigurations(InputFile& file, Stream kind, StreamState& stream) {
+    const TagType type = kind == Stream::Video ? TagType::Video : TagType::Audio;
+    Bytes body;
+    for (auto& [id, track] : stream.tracks) {
+        if (track.configurationPosition == 0)
+            continue; // none yet
+        if (!readTagBody(file, type, track.configurationPosition, body))
+            return false;
+        for (auto& [set, configuration] : configurationsOf(type, body))
+            if (set == id && configuration && configuration->codec() == track.codec)
+                track.configuration = std::move(configuration);
+        if (!track.configuration)
+            return false;
+    }
     return true;
 }
 
@@ -82,11 +90,14 @@ std::optional<Resumed> resume(const std::filesystem::path& target) {
     const std::uint8_t* head = file.view(kHeadPosition, kMetadataBodyPosition - kHeadPosition);
     r.head.assign(head, head + (kMetadataBodyPosition - kHeadPosition));
     r.head.insert(r.head.end(), metadata.begin(), metadata.end());
-    if (!readSequenceHeaders(file, TagType::Video, r.state.video) ||
-        !readSequenceHeaders(file, TagType::Audio, r.state.audio))
-        return std::nullopt;
-    r.state.video.codecSource = r.state.audio.codecSource = target;
-    r.state.video.codecSourceInput = r.state.audio.codecSourceInput = kTargetInput;
+    for (const Stream kind : {Stream::Video, Stream::Audio}) {
+        if (!readConfigurations(file, kind, r.state.stream(kind)))
+            return std::nullopt;
+        for (auto& [id, track] : r.state.stream(kind).tracks) {
+            track.codecSource = target;
+            track.codecSourceInput = kTargetInput;
+        }
+    }
 
     // The end markers at the tail are overwritten by the new tags: take them out of the counts.
     const auto tailLength = static_cast<std::size_t>(r.size - r.state.tailPosition);
@@ -256,13 +267,18 @@ AppendResult appendLocked(const std::filesystem::path& target,
             const auto reading = lockToRead(inputs[i], kFirstInput + i, options, 0.0);
             planner.add(inputs[i], kFirstInput + i, i + 1 == inputs.size(), nullptr);
         }
-        if (auto metadata = metadataBodyOfSize(plan, plan.position, resumed->metadataSize())) {
+        // A new configuration of a track needs its header before every keyframe, the target's
+        // too: only a rewrite puts them there.
+        auto metadata = plan.headersMissing
+                            ? std::nullopt
+                            : metadataBodyOfSize(plan, plan.position, resumed->metadataSize());
+        if (metadata) {
             appendInPlace(target, inputs, *resumed, *metadata, plan.position, options);
             return AppendResult::InPlace;
         }
     }
-    // No room (or none reserved yet): rewrite all into a fresh file with room to grow. A new
-    // file cannot be every name of a file with several hard links.
+    // No room (or none reserved yet), or headers to add: rewrite all into a fresh file with room
+    // to grow. A new file cannot be every name of a file with several hard links.
     std::error_code ec;
     if (const auto links = std::filesystem::hard_link_count(target, ec); !ec && links > 1)
         throw Error({.code = Code::HardLinks, .output = true, .path = target, .count = links});

@@ -43,7 +43,7 @@ AudioTag parseAudioTag(std::span<const std::uint8_t> body) {
             return tag;
         tag.role = roleOf(*tag.packetType);
         tag.headerCodecId = tag.codec;
-        tag.payloadOffset = std::min(pos, body.size());
+        tag.first.offset = std::min(pos, body.size());
         return tag;
     }
     tag.headerCodecId = tag.soundFormat;
@@ -61,6 +61,7 @@ AudioTag parseAudioTag(std::span<const std::uint8_t> body) {
         tag.codec = tag.soundFormat;
         break;
     }
+    tag.first.codec = tag.codec;
     if (tag.soundFormat == kAacFormat) {
         if (pos >= body.size())
             return tag;
@@ -69,8 +70,12 @@ AudioTag parseAudioTag(std::span<const std::uint8_t> body) {
     } else {
         tag.role = PacketRole::Frame;
     }
-    tag.payloadOffset = pos;
+    tag.first.offset = pos;
     return tag;
+}
+
+std::vector<TrackPart> audioTracks(std::span<const std::uint8_t> body, const AudioTag& tag) {
+    return detail::tracksOf(body, tag);
 }
 
 std::optional<AudioFormat> legacyAudioFormat(const AudioTag& tag) {
@@ -81,43 +86,15 @@ std::optional<AudioFormat> legacyAudioFormat(const AudioTag& tag) {
     switch (tag.soundFormat) {
     case kNellymoser16k:
     case kSpeex:
-        return AudioFormat{16000, 16, false};
+        return AudioFormat{16000, 16, 1};
     case kNellymoser8k:
     case kMp38k:
-        return AudioFormat{8000, sampleSize, tag.stereo};
+        return AudioFormat{8000, sampleSize, tag.stereo ? 2u : 1u};
     default:
         break;
     }
     static constexpr std::uint32_t kRates[] = {5512, 11025, 22050, 44100};
-    return AudioFormat{kRates[tag.rateIndex & 3], sampleSize, tag.stereo};
-}
-
-std::optional<AudioFormat> aacAudioFormat(std::span<const std::uint8_t> config) {
-    // audioObjectType (5 bits, or 5 + 6 when it says 31), samplingFrequencyIndex (4 bits, or 4 +
-    // 24 when it says 15), channelConfiguration (4 bits).
-    std::uint64_t bits = 0;
-    const std::size_t n = std::min<std::size_t>(config.size(), 8);
-    for (std::size_t i = 0; i < 8; ++i)
-        bits = bits << 8 | (i < n ? config[i] : 0);
-    int used = 0;
-    auto take = [&](int count) {
-        used += count;
-        return static_cast<std::uint32_t>((bits >> (64 - used)) & ((1u << count) - 1));
-    };
-    if (take(5) == 31)
-        take(6);
-    static constexpr std::uint32_t kRates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
-                                               22050, 16000, 12000, 11025, 8000,  7350};
-    const std::uint32_t index = take(4);
-    std::uint32_t rate = 0;
-    if (index == 15)
-        rate = take(24);
-    else if (index < std::size(kRates))
-        rate = kRates[index];
-    const std::uint32_t channels = take(4);
-    if (static_cast<std::size_t>(used) > n * 8 || rate == 0 || channels == 0)
-        return std::nullopt;
-    return AudioFormat{rate, 16, channels >= 2};
+    return AudioFormat{kRates[tag.rateIndex & 3], sampleSize, tag.stereo ? 2u : 1u};
 }
 
 } // namespace tl::flv

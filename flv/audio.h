@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace tl::flv {
 
@@ -23,24 +24,27 @@ struct AudioTag : MediaTag {
     std::uint8_t rateIndex = 0;   // legacy: 5.5, 11, 22 or 44 kHz
     bool sixteenBit = false;
     bool stereo = false;
-    std::size_t payloadOffset = 0; // where the codec's own data starts in the body
 };
 
 // Reads the audio tag header at the start of a body; whatever it cannot make sense of is
 // PacketRole::Other.
 AudioTag parseAudioTag(std::span<const std::uint8_t> body);
 
+// The tracks of a multitrack packet whose header lies in `body` (see detail::tracksOf).
+std::vector<TrackPart> audioTracks(std::span<const std::uint8_t> body, const AudioTag& tag);
+
 struct AudioFormat {
     std::uint32_t sampleRate = 0; // Hz
-    std::uint32_t sampleSize = 0; // bits
-    bool stereo = false;
+    // Bits: what a decoder of a compressed format puts out, 16, unless the format says more.
+    std::uint32_t sampleSize = 0;
+    std::uint32_t channels = 0;
     bool operator==(const AudioFormat&) const = default;
+
+    bool stereo() const { return channels >= 2; }
 };
 
 // The samples as a legacy header describes them; empty for the enhanced header, and for AAC,
 // whose header always claims 44 kHz stereo: its AudioSpecificConfig tells the truth.
 std::optional<AudioFormat> legacyAudioFormat(const AudioTag& tag);
-// From the AudioSpecificConfig of an AAC sequence header's payload; empty when malformed.
-std::optional<AudioFormat> aacAudioFormat(std::span<const std::uint8_t> config);
 
 } // namespace tl::flv

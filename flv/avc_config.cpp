@@ -1,61 +1,11 @@
 #include "flv/avc_config.h"
 
+#include "flv/bit_reader.h"
 #include "flv/byte_io.h"
-
-#include <vector>
 
 namespace tl::flv {
 
 namespace {
-
-// Reads the bits of a NAL unit's payload, skipping the emulation prevention bytes (the 3 in
-// 00 00 03) that keep start codes out of it. Reading past the end throws.
-class BitReader {
-public:
-    struct Exhausted {};
-
-    explicit BitReader(std::span<const std::uint8_t> nal) {
-        int zeros = 0;
-        for (const std::uint8_t b : nal) {
-            if (zeros >= 2 && b == 3) {
-                zeros = 0;
-                continue;
-            }
-            bytes_.push_back(b);
-            zeros = b == 0 ? zeros + 1 : 0;
-        }
-    }
-
-    std::uint32_t bit() {
-        if (pos_ >= bytes_.size() * 8)
-            throw Exhausted{};
-        const std::uint32_t b = (bytes_[pos_ / 8] >> (7 - pos_ % 8)) & 1u;
-        ++pos_;
-        return b;
-    }
-    std::uint32_t bits(int n) {
-        std::uint32_t v = 0;
-        while (n-- > 0)
-            v = v << 1 | bit();
-        return v;
-    }
-    // Exp-Golomb, unsigned.
-    std::uint32_t ue() {
-        int zeros = 0;
-        while (bit() == 0)
-            if (++zeros > 31)
-                throw Exhausted{};
-        return ((1u << zeros) - 1) + bits(zeros);
-    }
-    std::int32_t se() {
-        const std::uint32_t v = ue();
-        return (v & 1) ? static_cast<std::int32_t>((v + 1) / 2) : -static_cast<std::int32_t>(v / 2);
-    }
-
-private:
-    std::vector<std::uint8_t> bytes_;
-    std::size_t pos_ = 0;
-};
 
 bool hasChromaFormat(std::uint32_t profile) {
     switch (profile) {
@@ -88,7 +38,8 @@ void skipScalingList(BitReader& r, int size) {
 }
 
 std::optional<PictureSize> parseSps(std::span<const std::uint8_t> nal) {
-    BitReader r(nal);
+    const Bytes sps = unescapedNal(nal);
+    BitReader r(sps);
     try {
         r.bits(8); // NAL header
         const std::uint32_t profile = r.bits(8);

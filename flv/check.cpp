@@ -21,8 +21,8 @@ InputSummary summarize(const std::filesystem::path& input, std::size_t index) {
     OutputState state;
     Splicer(state, planning(true, [](const Diagnostic&) {})).add(input, index, true, nullptr);
     InputSummary summary;
-    summary.video = state.video.present() ? state.video.codec : kNoCodec;
-    summary.audio = state.audio.present() ? state.audio.codec : kNoCodec;
+    summary.video = state.video.present() ? state.video.codec() : kNoCodec;
+    summary.audio = state.audio.present() ? state.audio.codec() : kNoCodec;
     summary.pictureSize = state.facts.pictureSize;
     if (!summary.pictureSize && state.userMetadata) {
         // A stream whose headers do not tell its picture size may still have it in metadata.

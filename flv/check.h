@@ -1,8 +1,8 @@
 #pragma once
 
-#include "flv/avc_config.h"
 #include "flv/codec.h"
 #include "flv/diagnostic.h"
+#include "flv/picture_size.h"
 
 #include <cstddef>
 #include <cstdint>

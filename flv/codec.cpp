@@ -89,6 +89,35 @@ std::string audioCodecName(CodecId codec) {
 
 namespace detail {
 
+namespace {
+
+// A track's header in a multitrack body at `pos`: its FourCC when each track names its own, its
+// id, and the size of its data when the packet holds several. Leaves `pos` at its data.
+bool readTrackHeader(std::span<const std::uint8_t> body, std::size_t& pos, Multitrack layout,
+                     CodecId codec, TrackPart& part) {
+    if (layout == Multitrack::ManyTracksManyCodecs) {
+        if (pos + 4 > body.size())
+            return false;
+        codec = loadU32(&body[pos]);
+        pos += 4;
+    }
+    if (pos >= body.size())
+        return false;
+    part.id = body[pos++];
+    part.codec = codec;
+    part.end = kToTheEnd;
+    if (layout != Multitrack::OneTrack) {
+        if (pos + 3 > body.size())
+            return false;
+        part.end = pos + 3 + loadU24(&body[pos]);
+        pos += 3;
+    }
+    part.offset = pos;
+    return true;
+}
+
+} // namespace
+
 bool parseEnhanced(std::span<const std::uint8_t> body, std::size_t& pos, std::uint8_t packetType,
                    std::uint8_t multitrackType, std::uint8_t modExType, MediaTag& tag) {
     tag.enhanced = true;
@@ -108,24 +137,46 @@ bool parseEnhanced(std::span<const std::uint8_t> body, std::size_t& pos, std::ui
             return false;
         packetType = body[pos++] & 0x0F;
     }
-    bool codecFollows = true;
     if (packetType == multitrackType) {
-        if (pos >= body.size())
+        if (pos >= body.size() ||
+            (body[pos] >> 4) > static_cast<std::uint8_t>(Multitrack::ManyTracksManyCodecs))
             return false;
-        tag.multitrack = true;
-        // Tracks of different codecs each name their own; the packet as a whole names none.
-        constexpr std::uint8_t kManyTracksManyCodecs = 2;
-        codecFollows = (body[pos] >> 4) != kManyTracksManyCodecs;
+        tag.multitrack = static_cast<Multitrack>(body[pos] >> 4);
         packetType = body[pos++] & 0x0F;
     }
     tag.packetType = packetType;
-    if (codecFollows) {
+    CodecId codec = kNoCodec;
+    // Tracks of different codecs each name their own.
+    if (tag.multitrack != Multitrack::ManyTracksManyCodecs) {
         if (pos + 4 > body.size())
             return false;
-        tag.codec = loadU32(&body[pos]);
+        codec = loadU32(&body[pos]);
         pos += 4;
     }
+    if (tag.multitrack) {
+        if (!readTrackHeader(body, pos, *tag.multitrack, codec, tag.first))
+            return false;
+    } else {
+        tag.first.codec = codec;
+        tag.first.offset = pos;
+    }
+    tag.codec = tag.first.codec;
     return true;
+}
+
+std::vector<TrackPart> tracksOf(std::span<const std::uint8_t> body, const MediaTag& tag) {
+    std::vector<TrackPart> parts{tag.first};
+    if (tag.multitrack == Multitrack::OneTrack || tag.multitrack == std::nullopt ||
+        tag.codec == kNoCodec)
+        return parts;
+    for (std::size_t pos = tag.first.end; pos < body.size();) {
+        TrackPart part;
+        if (!readTrackHeader(body, pos, *tag.multitrack, tag.codec, part))
+            break;
+        parts.push_back(part);
+        pos = part.end;
+    }
+    return parts;
 }
 
 } // namespace detail

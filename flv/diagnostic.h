@@ -66,18 +66,18 @@ enum class Code : std::uint8_t {
     OutOfMemory,   // while the file named was read (`input`) or written (`output`)
     Unexpected,    // a failure not of the files: `reason`
     // What was worked around: warnings.
-    CutOffTail,        // `count` bytes from `offset` on are no complete tag and are dropped
-    DamagedBytes,      // `count` bytes at `offset` are skipped to the next good tag
-    TagSizesRewritten, // PreviousTagSize fields disagree with their tags, first at `offset`
-    NoTags,            // the input adds nothing
-    NoFrames,          // the input adds no picture and no sound
-    TimestampsRestart, // at `offset`: placed after what came before, as at a join
-    TimestampsBack,    // at `offset`: held level
-    StrayCodecTag,     // the tag at `offset` names another codec than its file: `codecs`, dropped
-    ConfigChanged,     // `stream`'s configuration changes at `offset`; `repeated`: before keyframes
-    MetadataUnreadable,       // the onMetaData at `offset`: its keys are not kept
-    MetadataKeysDropped,      // `keys` of the input's onMetaData do not fit in the output's
-    CodecDiffersForced,       // CodecDiffers, joined anyway because of --force
+    CutOffTail,          // `count` bytes from `offset` on are no complete tag and are dropped
+    DamagedBytes,        // `count` bytes at `offset` are skipped to the next good tag
+    TagSizesRewritten,   // PreviousTagSize fields disagree with their tags, first at `offset`
+    NoTags,              // the input adds nothing
+    NoFrames,            // the input adds no picture and no sound
+    TimestampsRestart,   // at `offset`: placed after what came before, as at a join
+    TimestampsBack,      // at `offset`: held level
+    StrayCodecTag,       // the tag at `offset` names another codec than its file: `codecs`, dropped
+    ConfigChanged,       // `stream`'s configuration (of the same codec) changes at `offset`
+    MetadataUnreadable,  // the onMetaData at `offset`: its keys are not kept
+    MetadataKeysDropped, // `keys` of the input's onMetaData do not fit in the output's
+    CodecDiffersForced,  // CodecDiffers, joined anyway because of --force
     InterruptedAppendSkipped, // the input is read up to `offset`, where the last append ended
     InterruptedAppendUndone,  // the target of an append is put back before this one
     StalePartRemoved,         // `path`: a part file that a killed run left beside the output
@@ -128,7 +128,6 @@ struct Diagnostic {
     std::uint64_t count = 0;
     FileKind kind = FileKind::Special;
     Stream stream = Stream::Video;
-    bool repeated = false;
     bool nothingWritten = false;
     std::vector<CodecDifference> codecs{};
     std::vector<std::string> keys{}; // of an onMetaData

@@ -167,9 +167,8 @@ std::string sentence(const Diagnostic& d) {
         return file + ": the " + streamText(d.stream) +
                " configuration differs from the one before (a new " +
                (d.stream == Stream::Video ? "resolution" : "audio format") +
-               "?); a new sequence header is " +
-               (d.repeated ? "written before each keyframe from here on, so players can seek there"
-                           : "written at the join");
+               "?); every keyframe gets the sequence header of its own configuration, so players "
+               "can seek";
     case Code::MetadataUnreadable:
         return file + ": its onMetaData cannot be read; its keys are not kept";
     case Code::MetadataKeysDropped: {

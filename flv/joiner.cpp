@@ -25,10 +25,10 @@ namespace {
 void shiftPositions(OutputState& state, std::uint64_t by) {
     state.position += by;
     state.tailPosition += by;
-    state.video.sequenceHeaderPosition += by;
-    state.audio.sequenceHeaderPosition += by;
-    state.video.firstSequenceHeaderPosition += by;
-    state.audio.firstSequenceHeaderPosition += by;
+    for (const Stream kind : {Stream::Video, Stream::Audio})
+        for (auto& [id, track] : state.stream(kind).tracks)
+            if (track.configuration)
+                track.configurationPosition += by;
     for (Keyframe& k : state.keyframes)
         k.position += by;
 }
@@ -76,6 +76,37 @@ std::optional<FileLock> lockOutput(const std::filesystem::path& output,
     throw Error({.code = Code::InputChanged, .nothingWritten = true});
 }
 
+// Every decision, and so every position the metadata has to name, taken before writing. What to
+// write is recorded as it is planned, so that writing need not read the tags again.
+struct Plan {
+    Plan(const OutputState& from, std::size_t recordLimit)
+        : start(from), state(from), record(recordLimit) {}
+
+    OutputState start; // what the writing pass starts from as well
+    OutputState state;
+    CopyRecord record;
+    std::vector<InputStamp> inputs; // as planned
+    std::uint64_t totalInput = 0;
+};
+
+// `lockToRead(i)` holds input `i` still while it is read.
+template <typename LockToRead>
+void planJoin(const std::vector<std::filesystem::path>& inputs, const std::filesystem::path& output,
+              const JoinOptions& options, const WarningSink& warn, const LockToRead& lockToRead,
+              Plan& plan) {
+    Splicer planner(plan.state, {options.force, warn});
+    TagWriter recorder(plan.record, output);
+    CopyingSink recording(recorder);
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const auto lock = lockToRead(i);
+        plan.record.beginInput(i);
+        planner.add(inputs[i], i, i + 1 == inputs.size(), &recording);
+        plan.inputs.push_back(stampOf(inputs[i], i));
+        plan.totalInput += plan.inputs.back().size;
+    }
+    plan.record.finish();
+}
+
 } // namespace
 
 void refuseOverwritingAnInput(const std::vector<std::filesystem::path>& inputs,
@@ -120,23 +151,19 @@ void detail::writeJoined(const std::vector<std::filesystem::path>& inputs,
         return FileLock::forReading(inputs[i], i, options.lockWait, [&] { progress(0); });
     };
 
-    // Plan: every decision, and so every position the metadata has to name, before writing.
-    OutputState plan;
-    SpliceOptions scan{options.force, options.warn};
-    Splicer planner(plan, scan);
-    // What to write is recorded as it is planned, so that writing need not read the tags again.
-    CopyRecord record(options.recordLimit);
-    TagWriter recorder(record, output);
-    CopyingSink recording(recorder);
-    std::vector<InputStamp> planned;
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
-        const auto lock = lockToRead(i);
-        record.beginInput(i);
-        planner.add(inputs[i], i, i + 1 == inputs.size(), &recording);
-        planned.push_back(stampOf(inputs[i], i));
-        totalInput += planned.back().size;
+    std::optional<Plan> planned(std::in_place, OutputState{}, options.recordLimit);
+    planJoin(inputs, output, options, options.warn, lockToRead, *planned);
+    if (planned->state.headersMissing) {
+        // A track got another configuration after keyframes that lack its header, which a
+        // player that seeks there needs: planned again, with it before every keyframe. The
+        // first plan has given the warnings.
+        const WarningSink given = [](const Diagnostic&) {};
+        planned.emplace(planned->state.startOver(), options.recordLimit);
+        planJoin(inputs, output, options, given, lockToRead, *planned);
     }
-    record.finish();
+    OutputState& plan = planned->state;
+    CopyRecord& record = planned->record;
+    totalInput = planned->totalInput;
     if (!plan.hasFrames())
         throw Error({.code = Code::NothingToJoin});
     std::optional<std::uint32_t> room = options.reservedRoom;
@@ -166,19 +193,19 @@ void detail::writeJoined(const std::vector<std::filesystem::path>& inputs,
     writer.writeTag(metadataHeader, metadata);
 
     // Where the record outgrew its limit, the tags are read again and the same decisions taken.
-    OutputState written;
+    OutputState written = planned->start;
     written.position = dataStart;
     Splicer copier(written, {options.force, [](const Diagnostic&) {}, progress});
     CopyingSink sink(writer);
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         const auto lock = lockToRead(i);
-        checkUnchanged(inputs[i], i, planned[i]);
+        checkUnchanged(inputs[i], i, planned->inputs[i]);
         if (record.complete())
             record.replay(i, InputFile(inputs[i], kScanWindow, i), pending.file(), progress);
         else
             copier.add(inputs[i], i, i + 1 == inputs.size(), &sink);
         pending.file().flush(); // every byte of it read before the lock goes
-        done += planned[i].size;
+        done += planned->inputs[i].size;
     }
     if (!record.complete() &&
         (written.position != plan.position || written.keyframes.size() != plan.keyframes.size()))

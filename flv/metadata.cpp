@@ -15,13 +15,15 @@ using amf0::Property;
 using amf0::Value;
 
 constexpr const char* kPrivateKey = "tessellink";
-constexpr double kPrivateVersion = 2;
+constexpr double kPrivateVersion = 3;
 constexpr std::uint32_t kAmfNumber = 9;
 
 // The private block is one array of numbers: named fields would show up as tags in players and
-// be carried along by remuxers, the elements of an array are not. Each stream has six slots in
-// a row, from kVideo and kAudio; the room follows the last slot as zeros.
-constexpr std::size_t kStreamSlots = 6;
+// be carried along by remuxers, the elements of an array are not. Each stream has three slots
+// in a row, from kVideo and kAudio; the tracks follow the fixed slots, five each; the room
+// follows the last track as zeros.
+constexpr std::size_t kStreamSlots = 3;
+constexpr std::size_t kTrackSlots = 5;
 enum Slot : std::size_t {
     kVersion,
     kVideo,
@@ -29,6 +31,7 @@ enum Slot : std::size_t {
     kScriptLastTime = kAudio + kStreamSlots,
     kLastOffset,
     kTailPosition,
+    kTrackCount,
     kSlots,
 };
 
@@ -40,14 +43,18 @@ Value seconds(std::int64_t ms) {
 }
 
 void appendStream(std::vector<double>& slots, const StreamState& s) {
-    const auto position = [](const Bytes& header, std::uint64_t at) {
-        return header.empty() ? -1.0 : static_cast<double>(at);
-    };
-    slots.insert(slots.end(), {static_cast<double>(s.codec), static_cast<double>(s.lastTime),
-                               static_cast<double>(s.frameDuration),
-                               position(s.sequenceHeader, s.sequenceHeaderPosition),
-                               static_cast<double>(s.latestPresentation),
-                               position(s.firstSequenceHeader, s.firstSequenceHeaderPosition)});
+    slots.insert(slots.end(),
+                 {static_cast<double>(s.lastTime), static_cast<double>(s.frameDuration),
+                  static_cast<double>(s.latestPresentation)});
+}
+
+void appendTracks(std::vector<double>& slots, Stream kind, const StreamState& s) {
+    for (const auto& [id, track] : s.tracks)
+        slots.insert(slots.end(),
+                     {kind == Stream::Video ? 1.0 : 0.0, static_cast<double>(id),
+                      static_cast<double>(track.codec),
+                      track.configuration ? static_cast<double>(track.configurationPosition) : -1.0,
+                      track.severalConfigurations ? 1.0 : 0.0});
 }
 
 // `paddingBytes` is a whole number of AMF numbers.
@@ -57,7 +64,10 @@ Value privateBlock(const OutputState& s, std::uint32_t paddingBytes) {
     appendStream(slots, s.audio);
     slots.insert(slots.end(), {static_cast<double>(s.scriptLastTime),
                                static_cast<double>(s.lastOffset.value_or(0)),
-                               static_cast<double>(s.tailPosition)});
+                               static_cast<double>(s.tailPosition),
+                               static_cast<double>(s.video.tracks.size() + s.audio.tracks.size())});
+    appendTracks(slots, Stream::Video, s.video);
+    appendTracks(slots, Stream::Audio, s.audio);
     slots.resize(slots.size() + paddingBytes / kAmfNumber, 0.0);
     return Value::makeNumberArray(std::move(slots));
 }
@@ -236,7 +246,7 @@ Described describe(const OutputState& s, std::uint64_t fileSize, std::uint64_t d
         if (facts.audioFormat) {
             fill("audiosamplerate", number(facts.audioFormat->sampleRate));
             fill("audiosamplesize", number(facts.audioFormat->sampleSize));
-            fill("stereo", Value::makeBoolean(facts.audioFormat->stereo));
+            fill("stereo", Value::makeBoolean(facts.audioFormat->stereo()));
         }
     }
     meta.set("duration", seconds(s.end()));
@@ -334,20 +344,22 @@ public:
         ok_ = ok_ && v.has_value();
         return v.value_or(lo);
     }
-    StreamState stream(std::size_t first) {
-        StreamState s;
-        s.codec = static_cast<CodecId>(whole(first, 0, kNoCodec));
-        s.lastTime = whole(first + 1, kNoTime, kMaxTime);
-        s.frameDuration = static_cast<std::uint32_t>(whole(first + 2, 0, kMaxTime));
-        const std::int64_t header = whole(first + 3, -1, kMaxPosition);
-        if (header >= 0)
-            s.sequenceHeaderPosition = static_cast<std::uint64_t>(header);
+    void stream(std::size_t first, StreamState& s) {
+        s.lastTime = whole(first, kNoTime, kMaxTime);
+        s.frameDuration = static_cast<std::uint32_t>(whole(first + 1, 0, kMaxTime));
         // Composition times are signed 24-bit, so a picture may be shown before its timestamp.
-        s.latestPresentation = whole(first + 4, kNoTime - 0x800000, kMaxTime + 0x800000);
-        const std::int64_t firstHeader = whole(first + 5, -1, kMaxPosition);
-        if (firstHeader >= 0)
-            s.firstSequenceHeaderPosition = static_cast<std::uint64_t>(firstHeader);
-        return s;
+        s.latestPresentation = whole(first + 2, kNoTime - 0x800000, kMaxTime + 0x800000);
+    }
+    // The track whose slots start at `first`, into the stream it names. The configuration
+    // itself is not here, only where the tag that set it lies.
+    void track(std::size_t first, OutputState& s) {
+        const bool video = whole(first, 0, 1) == 1;
+        const auto id = static_cast<std::uint8_t>(whole(first + 1, 0, 255));
+        TrackState& t = s.stream(video ? Stream::Video : Stream::Audio).tracks[id];
+        t.codec = static_cast<CodecId>(whole(first + 2, 0, kNoCodec));
+        if (const std::int64_t position = whole(first + 3, -1, kMaxPosition); position >= 0)
+            t.configurationPosition = static_cast<std::uint64_t>(position);
+        t.severalConfigurations = whole(first + 4, 0, 1) == 1;
     }
 
 private:
@@ -447,8 +459,13 @@ std::optional<OutputState> resumeFromMetadata(std::span<const std::uint8_t> body
         return std::nullopt;
 
     OutputState s;
-    s.video = own.stream(kVideo);
-    s.audio = own.stream(kAudio);
+    own.stream(kVideo, s.video);
+    own.stream(kAudio, s.audio);
+    const auto tracks = static_cast<std::size_t>(own.whole(kTrackCount, 0, 512));
+    if (block->numbers.size() < kSlots + tracks * kTrackSlots)
+        return std::nullopt;
+    for (std::size_t i = 0; i < tracks; ++i)
+        own.track(kSlots + i * kTrackSlots, s);
     s.scriptLastTime = own.whole(kScriptLastTime, kNoTime, kMaxTime);
     s.lastOffset = own.whole(kLastOffset, -kMaxTime, kMaxTime);
     s.tailPosition = static_cast<std::uint64_t>(own.whole(kTailPosition, 0, kMaxPosition));

@@ -7,9 +7,11 @@
 // Reserved room. A file that is to grow in place carries, as the last key of onMetaData, an
 // array of numbers (players neither show nor copy array elements, as they do named fields):
 //
-//   tessellink: [version, video codec, last time, frame duration, sequence header position,
-//                latest presentation time, first sequence header position, the same six for
-//                audio, script last time, last offset, tail position, 0, 0, 0, ...]
+//   tessellink: [version, video last time, frame duration, latest presentation time, the same
+//                three for audio, script last time, last offset, tail position, track count,
+//                then for each track: video (1) or audio (0), its id, codec, the position of the
+//                sequence header that set its configuration (-1: none), whether the file holds
+//                several configurations of it (1) or one (0); then 0, 0, 0, ...]
 //
 // Appending rewrites the onMetaData body where it stands, at exactly its old size: every new
 // keyframe adds two numbers (18 bytes) to the index, and the zeros at the end give up as many.
@@ -48,9 +50,10 @@ std::vector<std::string> fitMetadata(OutputState& state, std::optional<std::uint
 std::optional<Bytes> metadataBodyOfSize(const OutputState& state, std::uint64_t fileSize,
                                         std::size_t size);
 
-// Rebuilds the state of an output from the onMetaData body we wrote into it. Sequence header
-// bytes are not in the metadata: only their positions (read them from the file). Empty when
-// the body has no private block, so the file has to be rewritten before it can grow in place.
+// Rebuilds the state of an output from the onMetaData body we wrote into it. Configurations
+// are not in the metadata: only the positions of the sequence headers that set them (read them
+// from the file). Empty when the body has no private block, so the file has to be rewritten
+// before it can grow in place.
 std::optional<OutputState> resumeFromMetadata(std::span<const std::uint8_t> body);
 
 } // namespace tl::flv

@@ -5,31 +5,42 @@
 
 #include "flv/amf0.h"
 #include "flv/audio.h"
-#include "flv/avc_config.h"
 #include "flv/codec.h"
+#include "flv/configuration.h"
+#include "flv/diagnostic.h"
+#include "flv/picture_size.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace tl::flv {
 
 inline constexpr std::int64_t kNoTime = -1;
 
-struct StreamState {
+// One track of a stream in the output. Packets that are not multitrack are track 0; enhanced
+// multitrack packets name others, such as a server's extra renditions. Each track has a codec
+// and a configuration of its own.
+struct TrackState {
     CodecId codec = kNoCodec;
-    std::filesystem::path codecSource;        // the input the codec was first seen in, for messages
-    std::size_t codecSourceInput = 0;         // its place in the call's list of inputs
-    Bytes sequenceHeader;                     // the configuration now in force
-    std::uint64_t sequenceHeaderPosition = 0; // where its tag starts in the output
-    Bytes firstSequenceHeader;                // the output's first configuration
-    std::uint64_t firstSequenceHeaderPosition = 0;
-    // A player that seeks into the output knows only the first configuration: while another
-    // is in force, it is repeated before every keyframe.
-    bool differsFromFirst = false;
+    std::filesystem::path codecSource; // the input the codec was first seen in, for messages
+    std::size_t codecSourceInput = 0;  // its place in the call's list of inputs
+    std::optional<Configuration> configuration; // the one in force
+    // Where the tag that set it lies in the output. An output picked up for appending knows
+    // this before the configuration itself, which is read from there; 0 there: none yet.
+    std::uint64_t configurationPosition = 0;
+    // The output holds more than one configuration of the track. A player that seeks into it
+    // knows only what it read before, so every keyframe gets the header of its own.
+    bool severalConfigurations = false;
+};
+
+struct StreamState {
+    std::map<std::uint8_t, TrackState> tracks;
     std::int64_t lastTime = kNoTime;
     std::uint32_t frameDuration = 0; // the last step between two frames, when known
     // The latest time a frame is shown at: its timestamp plus its composition time offset.
@@ -41,6 +52,13 @@ struct StreamState {
     // Where the next input may start for this stream: after its last frame has played.
     std::int64_t end() const {
         return present() ? lastTime + std::max<std::uint32_t>(frameDuration, 1) : 0;
+    }
+    // The codec of the stream's first track that has one.
+    CodecId codec() const {
+        for (const auto& [id, track] : tracks)
+            if (track.codec != kNoCodec)
+                return track.codec;
+        return kNoCodec;
     }
 };
 
@@ -58,13 +76,15 @@ struct StreamFacts {
     std::optional<AudioFormat> audioFormat;
 };
 
-// Sequence headers written right before the next tag, at a change of configuration or for a
-// keyframe: the keyframe after them is indexed at the first, so a player that seeks there reads
-// them before the picture.
+// Sequence headers written right before the next tag: where a keyframe follows, it is indexed
+// at the first of them, so a player that seeks there reads them before the picture.
 struct HeaderRun {
     std::uint64_t start = 0;
-    bool video = false;
-    bool audio = false;
+    std::vector<std::pair<Stream, std::uint8_t>> tracks; // whose headers it holds
+
+    bool holds(Stream stream, std::uint8_t track) const {
+        return std::find(tracks.begin(), tracks.end(), std::pair{stream, track}) != tracks.end();
+    }
 };
 
 struct OutputState {
@@ -84,6 +104,9 @@ struct OutputState {
     bool lastVideoFrameIsKey = false;
     std::vector<Keyframe> keyframes;
     std::optional<HeaderRun> headerRun;
+    // A track got its second configuration after keyframes that lack its header: the output
+    // has to be planned again (see startOver) for a player to seek there.
+    bool headersMissing = false;
 
     // The first input's onMetaData, whose keys the output keeps, and that input.
     std::optional<amf0::EncodedObject> userMetadata;
@@ -93,9 +116,22 @@ struct OutputState {
     // the first input leaves out.
     StreamFacts facts;
 
+    StreamState& stream(Stream kind) { return kind == Stream::Video ? video : audio; }
+    const StreamState& stream(Stream kind) const { return kind == Stream::Video ? video : audio; }
     bool hasFrames() const { return video.frames != 0 || audio.frames != 0; }
     bool empty() const { return !video.present() && !audio.present() && scriptLastTime == kNoTime; }
     std::int64_t end() const { return std::max(video.end(), audio.end()); }
+
+    // The state to plan the same output with again: empty, but knowing which tracks hold several
+    // configurations, so that their headers go before every keyframe from the first on.
+    OutputState startOver() const {
+        OutputState fresh;
+        for (const Stream kind : {Stream::Video, Stream::Audio})
+            for (const auto& [id, track] : stream(kind).tracks)
+                if (track.severalConfigurations)
+                    fresh.stream(kind).tracks[id].severalConfigurations = true;
+        return fresh;
+    }
 };
 
 } // namespace tl::flv

@@ -1,6 +1,10 @@
 #include "flv/picture_size.h"
 
+#include "flv/av1_config.h"
+#include "flv/avc_config.h"
+#include "flv/bit_reader.h"
 #include "flv/byte_io.h"
+#include "flv/hevc_config.h"
 
 namespace tl::flv {
 
@@ -12,25 +16,6 @@ constexpr CodecId kVp6 = 4;
 constexpr CodecId kVp6Alpha = 5;
 constexpr CodecId kScreenVideo2 = 6;
 
-// Big-endian bit fields of a short header; reading past the end gives nothing.
-class Bits {
-public:
-    explicit Bits(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-
-    std::optional<std::uint32_t> take(int n) {
-        if (pos_ + static_cast<std::size_t>(n) > bytes_.size() * 8)
-            return std::nullopt;
-        std::uint32_t v = 0;
-        for (int i = 0; i < n; ++i, ++pos_)
-            v = v << 1 | ((bytes_[pos_ / 8] >> (7 - pos_ % 8)) & 1u);
-        return v;
-    }
-
-private:
-    std::span<const std::uint8_t> bytes_;
-    std::size_t pos_ = 0;
-};
-
 std::optional<PictureSize> nonEmpty(std::uint32_t width, std::uint32_t height) {
     if (width == 0 || height == 0)
         return std::nullopt;
@@ -38,26 +23,26 @@ std::optional<PictureSize> nonEmpty(std::uint32_t width, std::uint32_t height) {
 }
 
 std::optional<PictureSize> sorenson(std::span<const std::uint8_t> payload) {
-    Bits bits(payload);
-    constexpr std::uint32_t kStartCode = 1;
-    if (bits.take(17) != kStartCode || !bits.take(5) || !bits.take(8))
-        return std::nullopt;
-    const auto format = bits.take(3);
-    if (!format)
-        return std::nullopt;
-    if (*format <= 1) {
-        const int size = *format == 0 ? 8 : 16;
-        const auto width = bits.take(size);
-        const auto height = bits.take(size);
-        if (!width || !height)
-            return std::nullopt;
-        return nonEmpty(*width, *height);
-    }
     static constexpr PictureSize kFixed[] = {
         {352, 288}, {176, 144}, {128, 96}, {320, 240}, {160, 120}};
-    if (*format - 2 >= std::size(kFixed))
+    constexpr std::uint32_t kStartCode = 1;
+    BitReader bits(payload);
+    try {
+        if (bits.bits(17) != kStartCode)
+            return std::nullopt;
+        bits.skip(5 + 8); // version, temporal reference
+        const std::uint32_t format = bits.bits(3);
+        if (format >= 2) {
+            if (format - 2 >= std::size(kFixed))
+                return std::nullopt;
+            return kFixed[format - 2];
+        }
+        const int size = format == 0 ? 8 : 16;
+        const std::uint32_t width = bits.bits(size);
+        return nonEmpty(width, bits.bits(size));
+    } catch (const BitReader::Exhausted&) {
         return std::nullopt;
-    return kFixed[*format - 2];
+    }
 }
 
 std::optional<PictureSize> screenVideo(std::span<const std::uint8_t> payload) {
@@ -92,10 +77,59 @@ std::optional<PictureSize> vp6(std::span<const std::uint8_t> payload, bool alpha
     return nonEmpty(columns * 16 - cropRight, rows * 16 - cropBottom);
 }
 
+// The uncompressed header of a VP9 keyframe: its size follows the sync code and the colour
+// configuration.
+std::optional<PictureSize> vp9(std::span<const std::uint8_t> payload) {
+    constexpr std::uint32_t kFrameMarker = 2;
+    constexpr std::uint32_t kSyncCode = 0x498342;
+    constexpr std::uint32_t kRgb = 7;
+    BitReader bits(payload);
+    try {
+        if (bits.bits(2) != kFrameMarker)
+            return std::nullopt;
+        const std::uint32_t low = bits.bit();
+        const std::uint32_t profile = bits.bit() << 1 | low;
+        if (profile == 3)
+            bits.skip(1);
+        if (bits.bit() || bits.bit()) // show_existing_frame; frame_type 1: not a keyframe
+            return std::nullopt;
+        bits.skip(2); // show_frame, error_resilient_mode
+        if (bits.bits(24) != kSyncCode)
+            return std::nullopt;
+        if (profile >= 2)
+            bits.skip(1); // ten_or_twelve_bit
+        const bool chromaSubsamplingGiven = profile == 1 || profile == 3;
+        if (bits.bits(3) != kRgb)
+            bits.skip(chromaSubsamplingGiven ? 4 : 1); // range; subsampling and a reserved bit
+        else if (chromaSubsamplingGiven)
+            bits.skip(1);
+        const std::uint32_t width = bits.bits(16) + 1;
+        return PictureSize{width, bits.bits(16) + 1};
+    } catch (const BitReader::Exhausted&) {
+        return std::nullopt;
+    }
+}
+
 } // namespace
+
+std::optional<PictureSize> configurationPictureSize(CodecId codec,
+                                                    std::span<const std::uint8_t> record) {
+    switch (codec) {
+    case fourCc("avc1"):
+        return avcPictureSize(record);
+    case fourCc("hvc1"):
+        return hevcPictureSize(record);
+    case fourCc("av01"):
+        return av1PictureSize(record);
+    default:
+        return std::nullopt;
+    }
+}
 
 std::optional<PictureSize> framePictureSize(CodecId codec, std::span<const std::uint8_t> payload) {
     switch (codec) {
+    case fourCc("vp09"):
+        return vp9(payload);
     case kSorenson:
         return sorenson(payload);
     case kScreenVideo:

@@ -6,6 +6,7 @@
 #include "flv/video.h"
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -79,42 +80,70 @@ InputStart probeStart(const std::filesystem::path& path, std::size_t index, std:
 
 namespace {
 
-std::int64_t decodeOffset(const OutputState& before, const InputStart& start) {
-    // Each stream continues where it ends in the output: the smallest offset that keeps every
-    // stream in order. Encoders start video a few frames before audio (or the other way round),
-    // so placing the input's earliest tag after the output's latest one would leave a hole in
-    // the stream that ends first.
-    struct Common {
-        const StreamState& stream;
-        std::int64_t first;
-    };
+// Whether the pictures of the output and of the input both say when they are shown.
+bool presentationKnown(const OutputState& before, const InputStart& start) {
+    return before.video.latestPresentation != kNoTime && start.videoPresentation.has_value();
+}
+
+// A stream of the input that the output has as well.
+struct Common {
+    const StreamState& stream;
+    std::int64_t first; // the input's first frame of it
+    std::int64_t end;   // where the stream's next frame may go in the output
+};
+
+std::vector<Common> commonStreams(const OutputState& before, const InputStart& start) {
+    // Where pictures are held back for reordering, the input's first is shown some frames after
+    // it is decoded; if the output's last were not, the input would show its first picture
+    // that much after the end. Decoding needs only a later time than the last frame; when the
+    // pictures are shown is for the presentation rule to say.
+    const std::int64_t videoEnd = presentationKnown(before, start) && before.video.present()
+                                      ? before.video.lastTime + 1
+                                      : before.video.end();
     std::vector<Common> common;
-    for (const auto& [stream, first] :
-         {std::pair{&before.video, start.video}, std::pair{&before.audio, start.audio}})
+    for (const auto& [stream, first, end] :
+         {std::tuple{&before.video, start.video, videoEnd},
+          std::tuple{&before.audio, start.audio, before.audio.end()}})
         if (stream->present() && first)
-            common.push_back({*stream, *first});
-    std::int64_t offset = before.end() - *start.earliest; // no stream in common
-    if (!common.empty()) {
-        offset = common.front().stream.end() - common.front().first;
-        for (const Common& c : common)
-            offset = std::max(offset, c.stream.end() - c.first);
-    }
-    if (before.lastOffset) {
-        // Segments cut from one recording already carry the right timestamps; moving them to
-        // the computed end would only add a jitter of up to a frame at every join. They
-        // continue only if every stream starts strictly after its own last tag.
-        const std::int64_t kept = *before.lastOffset;
-        bool continues = true;
-        for (const Common& c : common)
-            continues = continues && c.first + kept > c.stream.lastTime;
-        if (common.empty())
-            continues =
-                *start.earliest + kept > std::max(before.video.lastTime, before.audio.lastTime);
-        const std::int64_t slack = std::max(before.video.frameDuration, before.audio.frameDuration);
-        if (continues && kept <= offset + slack)
-            return kept;
-    }
+            common.push_back({*stream, *first, end});
+    return common;
+}
+
+// The smallest offset that keeps every stream in decode order: each continues where it ends in
+// the output. Encoders start video a few frames before audio (or the other way round), so
+// placing the input's earliest tag after the output's latest one would leave a hole in the
+// stream that ends first.
+std::int64_t decodeOffset(const OutputState& before, const InputStart& start,
+                          const std::vector<Common>& common) {
+    if (common.empty())
+        return before.end() - *start.earliest;
+    std::int64_t offset = common.front().end - common.front().first;
+    for (const Common& c : common)
+        offset = std::max(offset, c.end - c.first);
     return offset;
+}
+
+// No picture may be shown before the last one shown so far has had its time. With B-frames, an
+// input cut inside a group of pictures ends with a picture shown well after its last decoded
+// one.
+std::optional<std::int64_t> presentationOffset(const OutputState& before, const InputStart& start) {
+    if (!presentationKnown(before, start))
+        return std::nullopt;
+    const StreamState& video = before.video;
+    const std::int64_t shownUntil =
+        video.latestPresentation + std::max<std::uint32_t>(video.frameDuration, 1);
+    return shownUntil - *start.videoPresentation;
+}
+
+// Segments cut from one recording already carry the right timestamps; moving them to the
+// computed end would only add a jitter of up to a frame at every join. They continue only if
+// every stream starts strictly after its own last tag.
+bool continues(const OutputState& before, const InputStart& start,
+               const std::vector<Common>& common, std::int64_t kept) {
+    if (common.empty())
+        return *start.earliest + kept > std::max(before.video.lastTime, before.audio.lastTime);
+    return std::ranges::all_of(
+        common, [kept](const Common& c) { return c.first + kept > c.stream.lastTime; });
 }
 
 } // namespace
@@ -122,15 +151,15 @@ std::int64_t decodeOffset(const OutputState& before, const InputStart& start) {
 std::int64_t placementOffset(const OutputState& before, const InputStart& start) {
     if (before.empty())
         return -*start.earliest;
-    std::int64_t offset = decodeOffset(before, start);
-    // No picture may be shown before the last one shown so far has had its time. With
-    // B-frames, an input cut inside a group of pictures ends with a picture shown well after
-    // its last decoded one.
-    const StreamState& video = before.video;
-    if (video.latestPresentation != kNoTime && start.videoPresentation) {
-        const std::int64_t shownUntil =
-            video.latestPresentation + std::max<std::uint32_t>(video.frameDuration, 1);
-        offset = std::max(offset, shownUntil - *start.videoPresentation);
+    const auto common = commonStreams(before, start);
+    const auto shown = presentationOffset(before, start);
+    const std::int64_t decoded = decodeOffset(before, start, common);
+    const std::int64_t offset = shown ? std::max(decoded, *shown) : decoded;
+    if (before.lastOffset) {
+        const std::int64_t kept = *before.lastOffset;
+        const std::int64_t slack = std::max(before.video.frameDuration, before.audio.frameDuration);
+        if (continues(before, start, common, kept) && kept <= offset + slack)
+            return std::max(kept, shown.value_or(kept));
     }
     return offset;
 }

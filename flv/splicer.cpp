@@ -1,13 +1,16 @@
 #include "flv/splicer.h"
 
 #include "flv/audio.h"
+#include "flv/audio_config.h"
 #include "flv/committed.h"
+#include "flv/configuration.h"
 #include "flv/error.h"
 #include "flv/picture_size.h"
 #include "flv/video.h"
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <new>
 #include <utility>
 #include <vector>
@@ -51,14 +54,23 @@ struct Splicer::Input {
     bool warnedRestart = false;
     std::int64_t lastVideoFrame = kNoTime;
     std::int64_t lastAudioFrame = kNoTime;
-    std::int64_t firstVideoFrame = kNoTime;
-    std::uint64_t videoFrames = 0;
+    // The frames of one video track, that of the first, for the frame rate.
+    struct {
+        std::uint8_t track = 0;
+        std::uint64_t frames = 0;
+        std::int64_t first = kNoTime;
+        std::int64_t last = kNoTime;
+    } rate;
     bool warnedBackwards = false;
-    CodecId videoCodec = kNoCodec; // as the input's first tags name them
-    CodecId audioCodec = kNoCodec;
+    // The codec of each track, as the input's first tag of it names it.
+    std::map<std::uint8_t, CodecId> videoCodecs;
+    std::map<std::uint8_t, CodecId> audioCodecs;
     bool warnedStrayVideo = false;
     bool warnedStrayAudio = false;
     std::vector<CodecDifference> refusal; // why this input cannot be joined, when it cannot
+    // Said once the input is known to be joined: what a refused input would have written is
+    // not news.
+    std::vector<Diagnostic> configurationChanges;
     bool atEnd = false;           // all tags read; the pending end markers are being written
     std::vector<Tag> pendingEnds; // end markers not yet known to end the output
     Bytes body;                   // scratch for sequence headers and metadata
@@ -111,6 +123,8 @@ void Splicer::addInput(const std::filesystem::path& input, std::size_t index, bo
         refusal.codecs = std::move(in.refusal);
         throw Error(std::move(refusal));
     }
+    for (const Diagnostic& change : in.configurationChanges)
+        options_.warn(change);
     learnFrameRate(in);
     if (state_.video.frames + state_.audio.frames == framesBefore)
         options_.warn(in.about(Code::NoFrames));
@@ -149,35 +163,46 @@ void Splicer::startSegment(Input& in, const Tag& tag, bool isVideo) {
     in.warnedRestart = true;
 }
 
-bool Splicer::checkCodec(Input& in, const Tag& tag, CodecId codec, bool isVideo) {
-    StreamState& stream = isVideo ? state_.video : state_.audio;
-    CodecId& own = isVideo ? in.videoCodec : in.audioCodec;
-    const Stream kind = isVideo ? Stream::Video : Stream::Audio;
-    if (own != kNoCodec) {
-        // The input's first tag settled its codec. A later one that names another is damage far
-        // more often than a real switch, and no decoder of the stream could use it.
-        if (codec == own || options_.force)
+bool Splicer::checkCodecs(Input& in, const Tag& tag, std::span<const std::uint8_t> prefix,
+                          const VideoTag& video, const AudioTag& audio, Stream kind) {
+    const MediaTag& info = kind == Stream::Video ? MediaTag(video) : MediaTag(audio);
+    if (!info.multitrack || *info.multitrack == Multitrack::OneTrack)
+        return checkCodec(in, tag, info.first, kind);
+    // A packet of several tracks: those whose headers lie in the first bytes.
+    const auto parts =
+        kind == Stream::Video ? videoTracks(prefix, video) : audioTracks(prefix, audio);
+    return std::ranges::all_of(
+        parts, [&](const TrackPart& part) { return checkCodec(in, tag, part, kind); });
+}
+
+bool Splicer::checkCodec(Input& in, const Tag& tag, const TrackPart& part, Stream kind) {
+    auto& codecs = kind == Stream::Video ? in.videoCodecs : in.audioCodecs;
+    if (const auto [own, first] = codecs.try_emplace(part.id, part.codec); !first) {
+        // The input's first tag of the track settled its codec. A later one that names another
+        // is damage far more often than a real switch, and no decoder of the track could use
+        // it.
+        if (part.codec == own->second || options_.force)
             return true;
-        bool& warned = isVideo ? in.warnedStrayVideo : in.warnedStrayAudio;
+        bool& warned = kind == Stream::Video ? in.warnedStrayVideo : in.warnedStrayAudio;
         if (!warned) {
             Diagnostic stray = in.about(Code::StrayCodecTag, tag.position);
-            stray.codecs = {{kind, own, in.path, in.index, codec}};
+            stray.codecs = {{kind, own->second, in.path, in.index, part.codec}};
             options_.warn(stray);
         }
         warned = true;
         return false;
     }
-    own = codec;
-    if (stream.codec == kNoCodec || stream.codec == codec) {
-        if (stream.codec == kNoCodec) {
-            stream.codecSource = in.path;
-            stream.codecSourceInput = in.index;
+    TrackState& track = state_.stream(kind).tracks[part.id];
+    if (track.codec == kNoCodec || track.codec == part.codec) {
+        if (track.codec == kNoCodec) {
+            track.codecSource = in.path;
+            track.codecSourceInput = in.index;
         }
-        stream.codec = codec;
+        track.codec = part.codec;
         return true;
     }
-    const CodecDifference difference{kind, stream.codec, stream.codecSource,
-                                     stream.codecSourceInput, codec};
+    const CodecDifference difference{kind, track.codec, track.codecSource, track.codecSourceInput,
+                                     part.codec};
     if (!options_.force) {
         // Said once the whole input is read, so one refusal names every difference.
         in.refusal.push_back(difference);
@@ -186,9 +211,9 @@ bool Splicer::checkCodec(Input& in, const Tag& tag, CodecId codec, bool isVideo)
     Diagnostic forced = in.about(Code::CodecDiffersForced);
     forced.codecs = {difference};
     options_.warn(forced);
-    stream.codec = codec;
-    stream.codecSource = in.path;
-    stream.codecSourceInput = in.index;
+    track.codec = part.codec;
+    track.codecSource = in.path;
+    track.codecSourceInput = in.index;
     return true;
 }
 
@@ -216,7 +241,8 @@ void Splicer::addTag(Input& in, const Tag& tag, TagSink* sink) {
         return;
     }
 
-    StreamState& stream = isVideo ? state_.video : state_.audio;
+    const Stream kind = isVideo ? Stream::Video : Stream::Audio;
+    StreamState& stream = state_.stream(kind);
     // An encrypted (filtered) body starts with its encryption header, not with the codec's:
     // such tags pass through unexamined.
     const auto prefix = tag.header.filtered ? std::span<const std::uint8_t>{}
@@ -224,7 +250,7 @@ void Splicer::addTag(Input& in, const Tag& tag, TagSink* sink) {
     const VideoTag video = isVideo ? parseVideoTag(prefix) : VideoTag{};
     const AudioTag audio = isVideo ? AudioTag{} : parseAudioTag(prefix);
     const MediaTag info = isVideo ? MediaTag(video) : MediaTag(audio);
-    if (info.codec != kNoCodec && !checkCodec(in, tag, info.codec, isVideo))
+    if (info.codec != kNoCodec && !checkCodecs(in, tag, prefix, video, audio, kind))
         return;
     Input::Place& place = isVideo ? in.video : in.audio;
     if (info.role == PacketRole::Frame) {
@@ -252,7 +278,7 @@ void Splicer::addTag(Input& in, const Tag& tag, TagSink* sink) {
         return;
     }
     if (info.role == PacketRole::SequenceHeader && tag.header.dataSize <= kMaxSequenceHeader &&
-        !takeSequenceHeader(in, tag, isVideo, video, audio))
+        !takeSequenceHeader(in, tag, kind))
         return;
     if (time < stream.lastTime) {
         if (!in.warnedBackwards)
@@ -267,29 +293,43 @@ void Splicer::addTag(Input& in, const Tag& tag, TagSink* sink) {
     put(in, tag, time, sink, info.role);
 }
 
-bool Splicer::takeSequenceHeader(Input& in, const Tag& tag, bool isVideo, const VideoTag& video,
-                                 const AudioTag& audio) {
-    StreamState& stream = isVideo ? state_.video : state_.audio;
+bool Splicer::takeSequenceHeader(Input& in, const Tag& tag, Stream kind) {
+    StreamState& stream = state_.stream(kind);
     in.reader.readBody(tag, in.body);
-    if (in.body == stream.sequenceHeader)
-        return false; // the decoder has this configuration already
-    if (stream.firstSequenceHeader.empty()) {
-        stream.firstSequenceHeader = in.body;
-        stream.firstSequenceHeaderPosition = state_.position;
+    const auto configurations =
+        configurationsOf(kind == Stream::Video ? TagType::Video : TagType::Audio, in.body);
+    // One that cannot be read goes through as it is.
+    bool needed = configurations.empty();
+    for (const auto& [id, configuration] : configurations) {
+        TrackState& track = stream.tracks[id];
+        if (!configuration) {
+            // A placeholder configures nothing: kept only where it comes before the real one.
+            needed = needed || !track.configuration;
+            continue;
+        }
+        if (track.configuration && track.configuration->sameAs(*configuration))
+            continue; // the decoder has this configuration already
+        needed = true;
+        if (track.configuration) {
+            if (!track.severalConfigurations && !state_.keyframes.empty())
+                state_.headersMissing = true;
+            track.severalConfigurations = true;
+            // Another codec is a difference of codecs, said (or refused) as such.
+            if (track.configuration->codec() == configuration->codec()) {
+                Diagnostic changed = in.about(Code::ConfigChanged, tag.position);
+                changed.stream = kind;
+                in.configurationChanges.push_back(std::move(changed));
+            }
+        }
+        learnFromConfiguration(kind, *configuration);
+        track.configuration = *configuration;
+        track.configurationPosition = state_.position;
     }
-    const bool change = !stream.sequenceHeader.empty();
-    stream.sequenceHeader = in.body;
-    stream.sequenceHeaderPosition = state_.position;
-    stream.differsFromFirst = stream.sequenceHeader != stream.firstSequenceHeader;
-    if (change) {
-        Diagnostic changed = in.about(Code::ConfigChanged, tag.position);
-        changed.stream = isVideo ? Stream::Video : Stream::Audio;
-        changed.repeated = stream.differsFromFirst;
-        options_.warn(changed);
-        joinHeaderRun(isVideo);
-    }
-    learnFromSequenceHeader(in.body, video, audio);
-    return true;
+    if (needed)
+        for (const auto& [id, configuration] : configurations)
+            if (configuration)
+                joinHeaderRun(kind, id);
+    return needed;
 }
 
 void Splicer::countFrame(Input& in, std::span<const std::uint8_t> prefix, bool isVideo,
@@ -305,68 +345,86 @@ void Splicer::countFrame(Input& in, std::span<const std::uint8_t> prefix, bool i
     stream.latestPresentation = std::max(stream.latestPresentation, time + video.compositionTime);
     if (isVideo) {
         state_.lastVideoFrameIsKey = video.keyframe;
-        if (video.keyframe)
+        // The keyframes of several tracks at one time share one entry: the first, which the
+        // others follow.
+        if (video.keyframe && (state_.keyframes.empty() || state_.keyframes.back().time != time))
             state_.keyframes.push_back({static_cast<std::uint32_t>(time), seekPoint(time, sink)});
     }
 }
 
-void Splicer::joinHeaderRun(bool isVideo) {
+void Splicer::joinHeaderRun(Stream kind, std::uint8_t track) {
     if (!state_.headerRun)
-        state_.headerRun = HeaderRun{state_.position};
-    (isVideo ? state_.headerRun->video : state_.headerRun->audio) = true;
+        state_.headerRun = HeaderRun{state_.position, {}};
+    if (!state_.headerRun->holds(kind, track))
+        state_.headerRun->tracks.emplace_back(kind, track);
 }
 
 std::uint64_t Splicer::seekPoint(std::int64_t time, TagSink* sink) {
-    // A player that seeks here has only the output's first configuration (or whatever it last
-    // read): in a part that has another, the keyframe brings its own.
-    for (const bool isVideo : {true, false}) {
-        const StreamState& stream = isVideo ? state_.video : state_.audio;
-        const bool inRun =
-            state_.headerRun && (isVideo ? state_.headerRun->video : state_.headerRun->audio);
-        if (!stream.differsFromFirst || inRun)
-            continue;
-        joinHeaderRun(isVideo);
-        TagHeader out;
-        out.type = static_cast<std::uint8_t>(isVideo ? TagType::Video : TagType::Audio);
-        out.dataSize = static_cast<std::uint32_t>(stream.sequenceHeader.size());
-        out.timestamp = static_cast<std::uint32_t>(time);
-        if (sink)
-            sink->put(out, stream.sequenceHeader);
-        (isVideo ? state_.videoBytes : state_.audioBytes) += TagHeader::kSize + out.dataSize;
-        state_.position += out.totalSize();
-        state_.tailPosition = state_.position;
+    // A player that seeks here knows only what it read before, which may be any configuration
+    // of the output: each track that has several gets its own right before the keyframe.
+    bool needsHeaders = false;
+    for (const Stream kind : {Stream::Video, Stream::Audio}) {
+        for (const auto& [id, track] : state_.stream(kind).tracks) {
+            if (!track.severalConfigurations || !track.configuration)
+                continue;
+            needsHeaders = true;
+            if (state_.headerRun && state_.headerRun->holds(kind, id))
+                continue;
+            joinHeaderRun(kind, id);
+            const Bytes& header = track.configuration->header();
+            TagHeader out;
+            out.type =
+                static_cast<std::uint8_t>(kind == Stream::Video ? TagType::Video : TagType::Audio);
+            out.dataSize = static_cast<std::uint32_t>(header.size());
+            // Audio runs a little ahead of video in the file: its header must not go back.
+            out.timestamp =
+                static_cast<std::uint32_t>(std::max(time, state_.stream(kind).lastTime));
+            if (sink)
+                sink->put(out, header);
+            (kind == Stream::Video ? state_.videoBytes : state_.audioBytes) +=
+                TagHeader::kSize + out.dataSize;
+            state_.position += out.totalSize();
+            state_.tailPosition = state_.position;
+        }
     }
-    return state_.headerRun ? state_.headerRun->start : state_.position;
+    return needsHeaders ? state_.headerRun->start : state_.position;
 }
 
-void Splicer::learnFromSequenceHeader(const Bytes& body, const VideoTag& video,
-                                      const AudioTag& audio) {
+void Splicer::learnFromConfiguration(Stream kind, const Configuration& configuration) {
     StreamFacts& facts = state_.facts;
-    if (video.codec == fourCc("avc1") && !video.multitrack && !facts.pictureSize)
-        facts.pictureSize = avcPictureSize(std::span(body).subspan(video.payloadOffset));
-    if (audio.codec == fourCc("mp4a") && !audio.multitrack && !facts.audioFormat)
-        facts.audioFormat = aacAudioFormat(std::span(body).subspan(audio.payloadOffset));
+    if (kind == Stream::Video && !facts.pictureSize)
+        facts.pictureSize = configurationPictureSize(configuration.codec(), configuration.record());
+    if (kind == Stream::Audio && !facts.audioFormat)
+        facts.audioFormat = configurationAudioFormat(configuration.codec(), configuration.record());
 }
 
 void Splicer::learnFromFrame(Input& in, std::span<const std::uint8_t> prefix, const VideoTag& video,
                              const AudioTag& audio, std::int64_t time) {
     StreamFacts& facts = state_.facts;
     if (video.role == PacketRole::Frame) {
-        if (in.videoFrames++ == 0)
-            in.firstVideoFrame = time;
+        if (in.rate.frames == 0) {
+            in.rate.track = video.first.id;
+            in.rate.first = time;
+        }
+        if (video.first.id == in.rate.track) {
+            ++in.rate.frames;
+            in.rate.last = time;
+        }
         if (!facts.pictureSize && video.keyframe)
-            facts.pictureSize = framePictureSize(video.codec, prefix.subspan(video.payloadOffset));
+            facts.pictureSize = framePictureSize(video.codec, prefix.subspan(video.first.offset));
     } else if (!facts.audioFormat) {
         facts.audioFormat = legacyAudioFormat(audio);
+        if (!facts.audioFormat)
+            facts.audioFormat = frameAudioFormat(audio.codec, prefix.subspan(audio.first.offset));
     }
 }
 
 void Splicer::learnFrameRate(const Input& in) {
-    if (state_.facts.frameRate || in.videoFrames < 2 || in.lastVideoFrame <= in.firstVideoFrame)
+    if (state_.facts.frameRate || in.rate.frames < 2 || in.rate.last <= in.rate.first)
         return;
     // Rounded so that rates like 30000/1001 read as they are usually written.
-    const double rate = 1000.0 * static_cast<double>(in.videoFrames - 1) /
-                        static_cast<double>(in.lastVideoFrame - in.firstVideoFrame);
+    const double rate = 1000.0 * static_cast<double>(in.rate.frames - 1) /
+                        static_cast<double>(in.rate.last - in.rate.first);
     state_.facts.frameRate = std::round(rate * 1000.0) / 1000.0;
 }
 

@@ -62,24 +62,27 @@ private:
     void addScriptTag(Input& in, const Tag& tag, TagSink* sink);
     void takeMetadata(Input& in, const Tag& tag);
     // Fill in the facts of the output's streams that these tags are the first to tell.
-    void learnFromSequenceHeader(const Bytes& body, const VideoTag& video, const AudioTag& audio);
+    void learnFromConfiguration(Stream kind, const Configuration& configuration);
     void learnFromFrame(Input& in, std::span<const std::uint8_t> prefix, const VideoTag& video,
                         const AudioTag& audio, std::int64_t time);
     // From the first input with two video frames.
     void learnFrameRate(const Input& in);
-    // False when the configuration is the one in force, and the tag is not needed.
-    bool takeSequenceHeader(Input& in, const Tag& tag, bool isVideo, const VideoTag& video,
-                            const AudioTag& audio);
+    // False when every track the header configures has that configuration in force already,
+    // and the tag is not needed.
+    bool takeSequenceHeader(Input& in, const Tag& tag, Stream kind);
     void countFrame(Input& in, std::span<const std::uint8_t> prefix, bool isVideo,
                     const VideoTag& video, const AudioTag& audio, std::int64_t time, TagSink* sink);
-    void joinHeaderRun(bool isVideo);
+    void joinHeaderRun(Stream kind, std::uint8_t track);
     // Where the keyframe index sends a player for a keyframe at `time` that is about to be
     // written: at the sequence headers it needs, written first if they are not right before it.
     std::uint64_t seekPoint(std::int64_t time, TagSink* sink);
     void put(Input& in, const Tag& tag, std::int64_t time, TagSink* sink, PacketRole role);
-    // Settles the input's codec from its first tags and compares it with the output's; false
-    // for a later tag that contradicts it, which is dropped.
-    bool checkCodec(Input& in, const Tag& tag, CodecId codec, bool isVideo);
+    // Settles the codec of each track the tag names from the input's first tag of it, and
+    // compares it with the output's; false for a later tag that contradicts it, which is
+    // dropped.
+    bool checkCodecs(Input& in, const Tag& tag, std::span<const std::uint8_t> prefix,
+                     const VideoTag& video, const AudioTag& audio, Stream kind);
+    bool checkCodec(Input& in, const Tag& tag, const TrackPart& part, Stream kind);
     // A frame of `tag`'s stream went back in time: what follows is placed as at a join.
     void startSegment(Input& in, const Tag& tag, bool isVideo);
 

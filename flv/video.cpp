@@ -61,7 +61,7 @@ VideoTag parseVideoTag(std::span<const std::uint8_t> body) {
     } else {
         tag.frameType = first >> 4;
         tag.headerCodecId = first & 0x0F;
-        tag.codec = legacyCodec(first & 0x0F);
+        tag.codec = tag.first.codec = legacyCodec(first & 0x0F);
         if (tag.codec == fourCc("avc1") || tag.codec == fourCc("hvc1")) {
             if (pos >= body.size())
                 return tag;
@@ -79,10 +79,19 @@ VideoTag parseVideoTag(std::span<const std::uint8_t> body) {
             tag.compositionTime = loadS24(&body[pos]);
         pos += 3;
     }
-    tag.payloadOffset = std::min(pos, body.size());
+    tag.first.offset = std::min(pos, body.size());
     tag.keyframe = tag.role == PacketRole::Frame &&
                    tag.frameType == static_cast<std::uint8_t>(VideoFrameType::Key);
     return tag;
+}
+
+std::vector<TrackPart> videoTracks(std::span<const std::uint8_t> body, const VideoTag& tag) {
+    auto parts = detail::tracksOf(body, tag);
+    // Every track's frames start with their composition time, as the first one's.
+    if (carriesCompositionTime(tag))
+        for (TrackPart& part : std::span(parts).subspan(1))
+            part.offset += 3;
+    return parts;
 }
 
 } // namespace tl::flv

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace tl::flv {
 
@@ -29,13 +30,15 @@ enum class VideoPacketType : std::uint8_t {
 
 struct VideoTag : MediaTag {
     std::uint8_t frameType = 0;
-    std::int32_t compositionTime = 0; // AVC and HEVC coded frames only
+    std::int32_t compositionTime = 0; // AVC and HEVC coded frames only; of the first track
     bool keyframe = false;            // a coded frame a player can start decoding at
-    std::size_t payloadOffset = 0;    // where the codec's own data starts in the body
 };
 
 // Reads the video tag header at the start of a body. Needs only the first bytes (kMediaPrefixSize
 // suffices unless a ModEx prefix is huge); whatever it cannot make sense of is PacketRole::Other.
 VideoTag parseVideoTag(std::span<const std::uint8_t> body);
+
+// The tracks of a multitrack packet whose header lies in `body` (see detail::tracksOf).
+std::vector<TrackPart> videoTracks(std::span<const std::uint8_t> body, const VideoTag& tag);
 
 } // namespace tl::flv

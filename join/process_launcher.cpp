@@ -120,17 +120,17 @@ int LaunchWindowStyle(const QString& file, int windowStyle, const QString& param
 }
 
 ShellLaunch ShellExecuteFile(const QString& file, int windowStyle, const QString& parameters,
-                             const QString& workingFolder) {
-    ShellLaunch launch =
-        ShellExecuteOpen(file, parameters, workingFolder,
-                         LaunchWindowStyle(file, windowStyle, parameters, workingFolder));
+                             const QString& workingFolder, const QProcessEnvironment& variables) {
+    ShellLaunch launch = ShellExecuteOpen(
+        file, parameters, workingFolder,
+        LaunchWindowStyle(file, windowStyle, parameters, workingFolder), variables);
     if (launch.code <= shellcode::kLastFailure)
         throw ShellFailure(launch);
     return launch;
 }
 
 RunResult RunAndWait(const QString& file, int& windowStyle, const QString& workingFolder,
-                     StopSignal* stop) {
+                     StopSignal* stop, const QProcessEnvironment& variables) {
     if (windowStyle < kHiddenWindow || windowStyle > kDefaultWindowStyle)
         windowStyle = kDefaultWindowStyle;
     if (stop && stop->requested()) {
@@ -140,7 +140,7 @@ RunResult RunAndWait(const QString& file, int& windowStyle, const QString& worki
     }
     ShellLaunch launch;
     try {
-        launch = ShellExecuteFile(file, windowStyle, QString(), workingFolder);
+        launch = ShellExecuteFile(file, windowStyle, QString(), workingFolder, variables);
     } catch (const ShellError& error) {
         RunResult result;
         result.status = LaunchResult(error.number());

@@ -74,18 +74,20 @@ private:
 int LaunchWindowStyle(const QString& file, int windowStyle, const QString& parameters,
                       const QString& workingFolder);
 
-// Opens `file` through the shell with the window style that LaunchWindowStyle gives. Throws
-// ShellError when the shell refuses, with the number and message its failure code stands for.
+// Opens `file` through the shell with the window style that LaunchWindowStyle gives, and
+// `variables` set in its environment. Throws ShellError when the shell refuses, with the number
+// and message its failure code stands for.
 ShellLaunch ShellExecuteFile(const QString& file, int windowStyle, const QString& parameters,
-                             const QString& workingFolder);
+                             const QString& workingFolder,
+                             const QProcessEnvironment& variables = {});
 
 // Opens `file` through the shell in `workingFolder` and waits until the program has ended; the
 // event loop runs meanwhile, so the window stays responsive and other handlers may run. A
 // window style outside 0 to 6 becomes 6, in the caller's variable too. A launch failure shows
 // no message: it is returned. A request on `stop` during the wait asks the program (and what it
 // started) to end, and forces it after a grace time; with a request already made, nothing is
-// started.
+// started. `variables` are set in the program's environment.
 RunResult RunAndWait(const QString& file, int& windowStyle, const QString& workingFolder,
-                     StopSignal* stop = nullptr);
+                     StopSignal* stop = nullptr, const QProcessEnvironment& variables = {});
 
 } // namespace tl

@@ -2,6 +2,7 @@
 
 #include "fsutil/exists.h"
 #include "fsutil/path.h"
+#include "join/list_check.h"
 #include "os/runtime_error.h"
 #include "os/shell_execute.h"
 
@@ -13,6 +14,9 @@
 namespace tl {
 
 namespace {
+
+// The file that an installation puts into its application folder (packaging/installed).
+constexpr auto kInstallationMark = "installed";
 
 // Permission bits do not tell: root may write anywhere, and Windows decides by access lists.
 // Only a file that really comes into existence does.
@@ -28,10 +32,13 @@ WorkingFiles::WorkingFiles(const QString& applicationFolder, const QString& work
       second(folder + QLatin1String("2.flv")), merged(folder + QLatin1String("merge.flv")),
       marker(folder + QLatin1String("temp.flv")),
       script(applicationFolder + kPathSeparator + QLatin1String("Merge") +
-             QLatin1String(kScriptSuffix)) {}
+             QLatin1String(kScriptSuffix)),
+      joiner(JoinerPath(applicationFolder)) {}
 
 QString WorkingFolder(const QString& applicationFolder) {
-    if (CanCreateFilesIn(applicationFolder))
+    const bool installed =
+        FileExists(applicationFolder + kPathSeparator + QLatin1String(kInstallationMark));
+    if (!installed && CanCreateFilesIn(applicationFolder))
         return applicationFolder;
     // The generic location plus a fixed name gives the same folder whatever the program file
     // is called: ~/.local/share/Tessellink, or on Windows the user's local application data.

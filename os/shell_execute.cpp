@@ -32,7 +32,8 @@ int RefusalOf(const QFileInfo& info, Kind kind, const QString& workingFolder) {
 } // namespace
 
 ShellLaunch ShellExecuteOpen(const QString& file, const QString& parameters,
-                             const QString& workingFolder, int showCommand) {
+                             const QString& workingFolder, int showCommand,
+                             const QProcessEnvironment& variables) {
     const QString path = Unquoted(file);
     if (path.isEmpty())
         return {shellcode::kFileNotFound, nullptr, {}};
@@ -46,6 +47,11 @@ ShellLaunch ShellExecuteOpen(const QString& file, const QString& parameters,
     process->setStandardOutputFile(QProcess::nullDevice());
     if (!workingFolder.isEmpty())
         process->setWorkingDirectory(workingFolder);
+    if (!variables.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(variables);
+        process->setProcessEnvironment(environment);
+    }
     shell::SetCommand(*process, info.absoluteFilePath(), kind, parameters);
     shell::SetWindow(*process, showCommand);
     shell::SetGroup(*process);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <memory>
 
@@ -43,13 +44,15 @@ struct ShellLaunch {
 //
 // parameters: split into arguments as a command line would be. workingFolder: where the
 // program runs; empty means the current folder. showCommand: the look of the program's window
-// (the show-window codes, 0 hidden to 6 minimised); only Windows has such windows.
+// (the show-window codes, 0 hidden to 6 minimised); only Windows has such windows. variables:
+// set for the program on top of this program's own environment.
 //
 // The started process reads nothing and its standard output is discarded; its error output is
 // left to the caller to read. It and every program it starts can be ended together with
 // EndProgramTree.
 ShellLaunch ShellExecuteOpen(const QString& file, const QString& parameters,
-                             const QString& workingFolder, int showCommand);
+                             const QString& workingFolder, int showCommand,
+                             const QProcessEnvironment& variables = {});
 
 // How a program that ShellExecuteOpen started is ended before its time.
 enum class EndStyle {

@@ -8,8 +8,8 @@ repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export LC_ALL=C.UTF-8 LANG=C.UTF-8
 unset LANGUAGE
 
-# Packages every build needs.
-build_packages=(cmake g++ make ccache qt6-base-dev libgl-dev libgtest-dev libcli11-dev)
+# Packages every build needs; dpkg-dev for dpkg-buildflags.
+build_packages=(cmake g++ make ccache qt6-base-dev libgl-dev libgtest-dev libcli11-dev dpkg-dev)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then
@@ -47,6 +47,21 @@ configure() {
     # A developer's build: warnings stop it, and the tests come with it.
     cmake -S "$repo_root" -B "$repo_root/$dir" -DCMAKE_BUILD_TYPE="$type" "${launcher[@]}" \
         -DTESSELLINK_DEVELOPER=ON -DBUILD_TESTING=ON "$@" >/dev/null
+}
+
+# The compiler and linker options of Debian's own packages, with all of Debian's hardening:
+# the stack protector, _FORTIFY_SOURCE, and relocations that are bound at start and then made
+# read-only. For the Release build in build/, which the tests run and the .deb ships. Their -g
+# is left out: the package strips what it adds, and it slows every compile. Release's own -O3
+# comes after their -O2, and wins.
+#   mapfile -t flags < <(debian_flags); configure build Release "${flags[@]}"
+debian_flags() {
+    flag() {
+        DEB_BUILD_MAINT_OPTIONS=hardening=+all DEB_CXXFLAGS_MAINT_STRIP=-g \
+            dpkg-buildflags --get "$1"
+    }
+    printf '%s\n' "-DCMAKE_CXX_FLAGS=$(flag CPPFLAGS) $(flag CXXFLAGS)" \
+        "-DCMAKE_EXE_LINKER_FLAGS=$(flag LDFLAGS)"
 }
 
 # configure_and_build BUILD_DIR BUILD_TYPE [extra cmake args...]

@@ -7,9 +7,14 @@ rem holds 1.flv open can stop a rename, and then nothing has changed yet. On fai
 rem puts the file back as it was and it gets its name back; no temp.flv appears, the joiner's
 rem message is on stderr and the exit code is not zero.
 rem Failures are tested with "if errorlevel 1": wine's cmd runs a "||" branch after success too.
-rem The joiner is named by the working folder, where it lies beside this script: wine's cmd
-rem expands %~dp0 a second time, so a folder called like a variable (%PATH%) would break it.
-setlocal
+rem The joiner is the one the window names in TESSELLINK_JOINER, else the one beside this
+rem script: the current folder is the working folder, which is the user's own for an
+rem installation. The name is read back with delayed expansion, which takes it as it stands:
+rem wine's cmd expands what %...% gives once more, so a folder called like a variable (%PATH%)
+rem would change, and %~dp0 keeps that fault where the window does not name the joiner.
+setlocal DisableDelayedExpansion
+if not defined TESSELLINK_JOINER set "TESSELLINK_JOINER=%~dp0tessellink-join.exe"
+setlocal EnableDelayedExpansion
 rem The marker of the previous pass must not stand for this one.
 if exist temp.flv del /f /q temp.flv
 if exist temp.flv exit /b 1
@@ -21,7 +26,7 @@ if exist merge.flv (
 )
 move 1.flv merge.flv >nul
 if errorlevel 1 exit /b 1
-".\tessellink-join.exe" --append merge.flv 2.flv
+"!TESSELLINK_JOINER!" --append merge.flv 2.flv
 if errorlevel 1 goto failed
 type nul >temp.flv
 exit /b 0

@@ -10,9 +10,21 @@ std::vector<std::string> Arguments(int argc, char** argv) {
     return {argv, argv + argc};
 }
 
+namespace {
+
+void write(std::FILE* stream, const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
+}
+
+} // namespace
+
+void WriteOutput(const std::string& text) {
+    write(stdout, text);
+}
+
 void WriteError(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fflush(stderr);
+    write(stderr, text);
 }
 
 bool ErrorIsTerminal() {

@@ -34,6 +34,20 @@ bool isConsole(HANDLE handle) {
     return ::GetConsoleMode(handle, &mode) != 0;
 }
 
+void write(DWORD which, std::FILE* stream, const std::string& text) {
+    const HANDLE handle = ::GetStdHandle(which);
+    if (!isConsole(handle)) {
+        std::fwrite(text.data(), 1, text.size(), stream);
+        std::fflush(stream);
+        return;
+    }
+    // A console shows bytes in its own code page; characters it shows whatever that page is.
+    const std::wstring characters = wide(text);
+    DWORD written = 0;
+    ::WriteConsoleW(handle, characters.data(), static_cast<DWORD>(characters.size()), &written,
+                    nullptr);
+}
+
 } // namespace
 
 std::vector<std::string> Arguments(int argc, char** argv) {
@@ -48,18 +62,12 @@ std::vector<std::string> Arguments(int argc, char** argv) {
     return arguments;
 }
 
+void WriteOutput(const std::string& text) {
+    write(STD_OUTPUT_HANDLE, stdout, text);
+}
+
 void WriteError(const std::string& text) {
-    const HANDLE handle = ::GetStdHandle(STD_ERROR_HANDLE);
-    if (!isConsole(handle)) {
-        std::fwrite(text.data(), 1, text.size(), stderr);
-        std::fflush(stderr);
-        return;
-    }
-    // A console shows bytes in its own code page; characters it shows whatever that page is.
-    const std::wstring characters = wide(text);
-    DWORD written = 0;
-    ::WriteConsoleW(handle, characters.data(), static_cast<DWORD>(characters.size()), &written,
-                    nullptr);
+    write(STD_ERROR_HANDLE, stderr, text);
 }
 
 bool ErrorIsTerminal() {

@@ -12,13 +12,17 @@
 #include <CLI/CLI.hpp>
 #include <csignal>
 #include <filesystem>
-#include <iostream>
 #include <string>
 #include <vector>
 
 namespace {
 
 constexpr const char* kProgram = "tessellink-join";
+constexpr const char* kLicence =
+    "Copyright (C) 2026 Tessellink developers\n"
+    "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.";
 
 volatile std::sig_atomic_t interrupted = 0;
 
@@ -68,9 +72,8 @@ int checkInputs(const std::vector<std::filesystem::path>& paths, bool force,
                 const tl::flv::WarningSink& warn) {
     const tl::flv::CheckResult result = tl::flv::checkJoin(paths, force, warn);
     for (std::size_t i = 0; i < result.inputs.size(); ++i)
-        std::cout << tl::flv::quoted(paths[i]) << ": " << tl::flv::describe(result.inputs[i])
-                  << '\n';
-    std::cout.flush();
+        tl::tools::WriteOutput(tl::flv::quoted(paths[i]) + ": " +
+                               tl::flv::describe(result.inputs[i]) + '\n');
     if (!result.refusal)
         return 0;
     report("input " + std::to_string(result.refusal->input.value() + 1) +
@@ -106,7 +109,8 @@ int main(int argc, char** argv) {
         ->type_name("LIST");
     app.add_flag("--force", force, "Join inputs even when their codecs differ");
     app.add_flag("-q,--quiet", quiet, "Show neither progress nor warnings");
-    app.set_version_flag("--version", std::string(kProgram) + " " + TESSELLINK_VERSION);
+    app.set_version_flag("--version",
+                         std::string(kProgram) + " " + TESSELLINK_VERSION + "\n" + kLicence);
     // Windows builds would take "/videos/a.flv" for an option; here it names a file.
     app.allow_windows_style_options(false);
     app.footer("Examples:\n"

@@ -1,8 +1,10 @@
 """The Windows package as a user meets it, unpacked into a folder with letters outside Windows'
 narrow code pages and run in a wine prefix of its own:
 
-- it holds the programs, the merge script, the pointers, the samples and what they need to run,
-  and nothing else;
+- it holds the programs, the merge script, the pointers, the samples, what they need to run,
+  the licences and a readme, and nothing else;
+- both programs carry the icon, their version information and the manifest, and they and the
+  compiler's runtime are stripped;
 - tessellink-join.exe joins the samples into "Ωmega 日本.flv", a valid lossless join;
 - tessellink.exe starts, stays up, and on its first start stores its settings where Windows
   programs of its kind keep them;
@@ -14,6 +16,7 @@ check_windows_package.py ZIP --window-test EXE --qt QT_FOR_WINDOWS
 
 import argparse
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -21,52 +24,61 @@ import time
 import zipfile
 
 import checks
+from wine_prefix import Prefix, listed, report, windows_path
 
-SHIPPED = sorted([
-    "HAND-M.CUR", "Merge.bat", "Qt6Core.dll", "Qt6Gui.dll", "Qt6Widgets.dll", "drag.ico",
-    "imageformats/qico.dll", "libgcc_s_seh-1.dll", "libstdc++-6.dll", "libwinpthread-1.dll",
+# What both the zip and the installer put into the application folder.
+APPLICATION = [
+    "HAND-M.CUR", "LICENSE.txt", "Merge.bat", "Qt6Core.dll", "Qt6Gui.dll", "Qt6Widgets.dll",
+    "drag.ico", "imageformats/qico.dll", "libgcc_s_seh-1.dll", "libstdc++-6.dll",
+    "libwinpthread-1.dll", "licences/CLI11.txt", "licences/GCC-runtime.txt",
+    "licences/LGPL-3.txt", "licences/MinGW-w64.txt", "licences/Qt.txt", "licences/README.txt",
     "platforms/qwindows.dll", "styles/qwindowsvistastyle.dll", "Samples/mandelbrot.flv",
     "Samples/smptebars.flv", "Samples/testsrc.flv", "tessellink-join.exe", "tessellink.exe",
-])
+]
+SHIPPED = sorted(APPLICATION + ["README.txt"])
 SAMPLES = ["testsrc.flv", "smptebars.flv", "mandelbrot.flv"]
 SETTINGS_KEY = r"HKCU\Software\VB and VBA Program Settings\Marrowind\Tessellink"
 ODD = "Ωmega 日本"
 
 
-def windows_path(path):
-    return "Z:" + path.replace("/", "\\")
+# What the programs' manifest asks for: the common controls 6, Windows 10 and 11, per-monitor DPI
+# awareness (v2) and long paths.
+MANIFEST = [b"Microsoft.Windows.Common-Controls", b"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",
+            b"PerMonitorV2", b"<longPathAware", b"asInvoker"]
+# Resource types: icon, version information, manifest.
+RESOURCES = {0x3: "icon", 0x10: "version information", 0x18: "manifest"}
 
 
-class Prefix:
-    """A fresh wine prefix with its server running; the environment holds nothing of the build's."""
-
-    def __init__(self, folder):
-        self.env = {k: v for k, v in os.environ.items()
-                    if not k.startswith(("WINE", "QT_"))}
-        self.env.update(WINEPREFIX=os.path.join(folder, "wine"), WINEDEBUG="-all",
-                        WINEDLLOVERRIDES="mscoree,mshtml=")
-
-    def __enter__(self):
-        os.makedirs(self.env["WINEPREFIX"])
-        subprocess.run(["wineserver", "-p"], env=self.env, check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        subprocess.run(["wine", "wineboot", "-i"], env=self.env, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
-        return self
-
-    def __exit__(self, *_):
-        subprocess.run(["wineserver", "-k"], env=self.env, check=False,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-    def run(self, command, extra_env=None, **kwargs):
-        env = dict(self.env, **(extra_env or {}))
-        return subprocess.run(["wine", *command], env=env, capture_output=True, timeout=600,
-                              **kwargs)
+def objdump(*arguments):
+    return subprocess.run(["x86_64-w64-mingw32-objdump", *arguments], check=True,
+                          capture_output=True, text=True).stdout
 
 
-def listed(folder):
-    return sorted(os.path.relpath(os.path.join(root, name), folder).replace(os.sep, "/")
-                  for root, _, names in os.walk(folder) for name in names)
+def check_programs(app, version):
+    problems = []
+    for name in ["tessellink.exe", "tessellink-join.exe", "libgcc_s_seh-1.dll",
+                 "libstdc++-6.dll", "libwinpthread-1.dll"]:
+        path = os.path.join(app, name)
+        if ".debug_" in objdump("-h", path):
+            problems.append(f"{name} is not stripped")
+        if not name.endswith(".exe"):
+            continue
+        types = {int(found, 16) for found in re.findall(
+            r"^[0-9a-f]{3}   Entry: ID: 0x([0-9a-f]+)", objdump("-x", path), re.MULTILINE)}
+        problems += [f"{name} has no {what}" for kind, what in RESOURCES.items()
+                     if kind not in types]
+        with open(path, "rb") as program:
+            data = program.read()
+        problems += [f"{name}'s manifest lacks {marker.decode()}" for marker in MANIFEST
+                     if marker not in data]
+        # Each string of the version information: its key, its end and up to a word of
+        # padding, its text, all in UTF-16.
+        for key, text in (("ProductName", "Tessellink"), ("ProductVersion", version)):
+            entry = (re.escape(f"{key}\0".encode("utf-16-le")) + b"(?:\0\0)?" +
+                     re.escape(f"{text}\0".encode("utf-16-le")))
+            if not re.search(entry, data):
+                problems.append(f"{name}'s version information lacks {key} {text}")
+    return problems
 
 
 def check_join(prefix, app, work):
@@ -146,17 +158,16 @@ def main():
         problems = []
         if listed(app) != SHIPPED:
             problems.append(f"the package holds {listed(app)}, not {SHIPPED}")
+        version = re.search(r"Tessellink-(.+)-win64\.zip$", arguments.zip).group(1)
+        problems += check_programs(app, version)
         with Prefix(work) as prefix:
             problems += check_join(prefix, app, work)
             problems += check_window_starts(prefix, app)
             problems += check_window_join(prefix, app, work, arguments.window_test, arguments.qt)
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    for problem in problems:
-        print(f"package: {problem}")
-    if problems:
-        raise SystemExit(1)
-    print(f"package: {os.path.basename(arguments.zip)} joins from the window and the command line")
+    report("package", problems,
+           f"{os.path.basename(arguments.zip)} joins from the window and the command line")
 
 
 if __name__ == "__main__":

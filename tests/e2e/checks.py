@@ -216,10 +216,15 @@ def _placement_problems(inputs, expected, portions):
     the stream that decides the shift starts within a frame of where it ends there (so nothing
     is left as a hole but what the input's own lead of one stream over the other forces). Frames
     held back for reordering are shown after the last one is decoded: where the presentation
-    decides, the input's first picture is shown within a frame of the last one's end."""
+    decides, the input's first picture is shown within a frame of the last one's end.
+
+    Shown, not only decoded: of the streams the output and the input share, the one whose last
+    frame is shown last goes on within a frame of its end (and the millisecond that decode
+    times, which must rise, may need), so neither a still picture nor silence marks the join
+    where the parts differ in how far their pictures are shown after they are decoded."""
     problems = []
     frame = max(p.frame_duration(kind) for p in expected for kind in p.packets)
-    previous, last_shown, ends = None, {}, {}
+    previous, last_shown, ends, shown_ends = None, {}, {}, {}
     for path, want, portion in zip(inputs, expected, portions):
         name = os.path.basename(path)
         shifts = {b.dts - a.dts
@@ -243,6 +248,12 @@ def _placement_problems(inputs, expected, portions):
             if abs(gap) > frame:
                 problems.append(f"{name} starts {gap:+} ms from the end of the output before "
                                 f"it, more than a {frame} ms frame off")
+            last = max(common, key=lambda kind: shown_ends[kind], default=None)
+            if last is not None:
+                hole = min(p.dts + p.cts for p in portion[last][1]) - shown_ends[last]
+                if hole > want.frame_duration(last) + 1:
+                    problems.append(f"{name}: its {last}, which ends last in the output before "
+                                    f"it, goes on {hole} ms after its end, more than a frame")
         previous = span
         for kind, (_, mine) in portion.items():
             ends[kind] = (mine[-1].dts, mine[-1].dts + want.frame_duration(kind))
@@ -251,6 +262,7 @@ def _placement_problems(inputs, expected, portions):
                 problems.append(f"{name}: its first {kind} frame is shown at {min(shown)} ms, not "
                                 f"after the last one before it at {last_shown[kind]} ms")
             last_shown[kind] = max(shown)
+            shown_ends[kind] = max(shown) + want.frame_duration(kind)
     return problems
 
 
@@ -289,6 +301,45 @@ def _structure_problems(out, kinds):
 
     if "video" in kinds:
         problems += _index_problems(flv, meta.get("keyframes"))
+        if not problems:
+            problems += _entry_header_problems(out, flv, meta["keyframes"]["filepositions"])
+    return problems
+
+
+def _entry_header_problems(path, flv, entries):
+    """A player that enters the file at an index entry knows only what it read before, which may
+    be any configuration of the file: for each stream that the file holds in more than one
+    configuration, the header it reads between the entry and the keyframe must be the one in
+    force at that keyframe for a player that read the file from its start."""
+    with open(path, "rb") as f:
+        data = f.read()
+
+    def record(tag):  # the configuration record, after the legacy AVC or AAC header
+        body = data[tag.offset + flvfile.TAG_HEADER_SIZE : tag.offset + flvfile.TAG_HEADER_SIZE
+                    + tag.size]
+        return body[5:] if tag.kind == flvfile.VIDEO else body[2:]
+
+    configurations, current, in_force = collections.defaultdict(set), {}, {}
+    for tag in flv.tags:
+        if tag.is_sequence_header():
+            configurations[tag.kind].add(record(tag))
+            current[tag.kind] = record(tag)
+        elif tag.is_coded_keyframe():
+            in_force[tag.offset] = dict(current)
+    several = {kind for kind, seen in configurations.items() if len(seen) > 1}
+    names = {flvfile.VIDEO: "video", flvfile.AUDIO: "audio"}
+    where = {tag.offset: index for index, tag in enumerate(flv.tags)}
+    problems = []
+    for entry in entries:
+        read = {}
+        for tag in flv.tags[where[int(entry)]:]:
+            if tag.offset in in_force:
+                problems += [f"entering at {int(entry)}, the {names[kind]} header read before the "
+                             f"keyframe at {tag.timestamp} ms is not its own configuration"
+                             for kind in sorted(several) if read.get(kind) != in_force[tag.offset].get(kind)]
+                break
+            if tag.is_sequence_header():
+                read[tag.kind] = record(tag)
     return problems
 
 

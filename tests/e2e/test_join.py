@@ -29,6 +29,11 @@ JOINS = [
      ["avc_aac_22k_mono"]),
     ("video only", ["avc_only", "avc_only"], [], []),
     ("B-frames, then none", ["avc_only", "avc_only_baseline"], [], ["avc_only_baseline"]),
+    # Pictures shown at once, then held back for reordering, and the other way round (each a
+    # configuration of its own).
+    ("without B-frames, then with", ["avc_aac_no_b", "avc_aac_a"], [], ["avc_aac_a"]),
+    ("with B-frames, then without, then with", ["avc_aac_a", "avc_aac_no_b", "avc_aac_b"], [],
+     ["avc_aac_no_b", "avc_aac_b"]),
     ("audio only", ["aac_only", "aac_only", "aac_only"], [], []),
     ("a clip without sound between two with", ["avc_aac_a", "avc_only", "avc_aac_b"], [], []),
     ("later input far from zero", ["avc_aac_a", "avc_aac_offset"], [], []),

@@ -4,6 +4,7 @@ import os
 import shlex
 import shutil
 import subprocess
+import tempfile
 import unittest
 
 import checks
@@ -18,6 +19,18 @@ if RUNNER:
 else:
     SCRIPT, TOOL = "Merge.sh", "tessellink-join"
     START = ["sh", SCRIPT]
+
+
+def native(path):
+    """A path as the programs that RUNNER runs name it."""
+    if not RUNNER:
+        return path
+    return ("Z:" if os.path.isabs(path) else "") + path.replace("/", "\\")
+
+
+def naming_the_joiner(folder):
+    """The environment in which the window runs the script: it names the joiner in folder."""
+    return dict(os.environ, TESSELLINK_JOINER=native(os.path.join(folder, TOOL)))
 
 
 class MergeScriptTest(unittest.TestCase):
@@ -48,7 +61,8 @@ class MergeScriptTest(unittest.TestCase):
         """The first half of a further pass: 2.flv placed, the script run to its end."""
         self.remove("merge.flv")
         shutil.copyfile(next_input, self.working("2.flv"))
-        return subprocess.run(START, cwd=self.app, capture_output=True, text=True, timeout=60)
+        return subprocess.run(START, cwd=self.app, env=naming_the_joiner(self.app),
+                              capture_output=True, text=True, timeout=60)
 
     def finish_pass(self, last):
         self.remove("1.flv", "2.flv")
@@ -104,13 +118,46 @@ class MergeScriptTest(unittest.TestCase):
         self.assertEqual(self.merge(good[0]).returncode, 0)
         self.assertEqual(checks.verify_join(self.working("merge.flv"), good + good[:1]), [])
 
+    def test_the_joiner_is_found_from_another_working_folder(self):
+        """An installed window works in the user's own folder, not beside the script: the
+        script uses the joiner the window names, and without a name the one beside itself."""
+        inputs = [self.workspace.fixture(f) for f in ("avc_aac_a", "avc_aac_b")]
+        # Where the window names it, the joiner lies elsewhere than beside the script, so only
+        # the name can find it. Without a name, the script's own folder must: wine's cmd
+        # mangles a %PATH% in that folder's name (%~dp0), which the window's name avoids, so
+        # that case runs in a folder without one.
+        plain = tempfile.mkdtemp(prefix="tessellink e2e ü Ω日本 ")
+        self.addCleanup(shutil.rmtree, plain, ignore_errors=True)
+        cases = {"named": (self.workspace.root, self.workspace.path("joiner")),
+                 "beside the script": (plain, None)}
+        for case, (root, joiner) in cases.items():
+            with self.subTest(case):
+                app, work = os.path.join(root, "app"), os.path.join(root, "work")
+                for folder in (app, work, joiner):
+                    if folder:
+                        os.makedirs(folder)
+                shutil.copy2(os.path.join(APP_DIR, SCRIPT), app)
+                shutil.copy2(os.path.join(APP_DIR, TOOL), joiner or app)
+                for number, path in enumerate(inputs, 1):
+                    shutil.copyfile(path, os.path.join(work, f"{number}.flv"))
+                # By a path from the working folder, as the shell of the user's would give it.
+                script = os.path.join("..", "app", SCRIPT)
+                start = [*RUNNER, "cmd", "/c", native(script)] if RUNNER else ["sh", script]
+                env = naming_the_joiner(joiner) if joiner else None
+                result = subprocess.run(start, cwd=work, env=env, capture_output=True, text=True,
+                                        timeout=60)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertTrue(os.path.exists(os.path.join(work, "temp.flv")))
+                self.assertEqual(checks.verify_join(os.path.join(work, "merge.flv"), inputs), [])
+
     def test_a_folder_called_merge_flv_stops_the_pass(self):
         # Moved onto a folder, 1.flv would land inside it and the pass would look done.
         first, second = (self.workspace.fixture(f) for f in ("avc_aac_a", "avc_aac_b"))
         self.start_run(first)
         shutil.copyfile(second, self.working("2.flv"))
         os.mkdir(self.working("merge.flv"))
-        result = subprocess.run(START, cwd=self.app, capture_output=True, text=True, timeout=60)
+        result = subprocess.run(START, cwd=self.app, env=naming_the_joiner(self.app),
+                                capture_output=True, text=True, timeout=60)
         self.assertNotEqual(result.returncode, 0)
         self.assertIn("merge.flv", result.stderr)
         self.assertEqual(os.listdir(self.working("merge.flv")), [])

@@ -31,12 +31,14 @@ protected:
         return append(run, {input}, options);
     }
 
-    // The running result: `first` alone, grown by itself once (so with room) when asked.
-    void startWith(const std::filesystem::path& first, bool withRoom) {
+    // The running result: `first` alone, grown once (so with room) when asked, by `next` or by
+    // itself.
+    void startWith(const std::filesystem::path& first, bool withRoom,
+                   std::optional<std::filesystem::path> next = std::nullopt) {
         std::filesystem::remove(run);
         std::filesystem::copy_file(first, run);
         if (withRoom)
-            grow(first);
+            grow(next.value_or(first));
     }
 
     // A complete file whose metadata tells the truth about it.
@@ -98,7 +100,9 @@ TEST_F(Append, AChainOfAppendsEqualsOneJoinAndEveryStepIsComplete) {
         results.push_back(grow(inputs[i]));
         expectComplete();
     }
-    EXPECT_EQ(results, (std::vector<AppendResult>{AppendResult::Rewritten, AppendResult::InPlace,
+    // The first append gives the file room; the next brings a new configuration, whose header
+    // the keyframes already written need as well, which only a rewrite puts there.
+    EXPECT_EQ(results, (std::vector<AppendResult>{AppendResult::Rewritten, AppendResult::Rewritten,
                                                   AppendResult::InPlace}));
 
     join(inputs, dir / "joined.flv", {});
@@ -184,14 +188,16 @@ TEST_F(Append, SeveralInputsInOneCallEqualOneJoin) {
     const auto b = save("b.flv", avInput(0, 2, false));
     for (const bool withRoom : {false, true}) {
         SCOPED_TRACE(withRoom);
-        startWith(a, withRoom);
+        // With room, the file holds both configurations already, and grows in place.
+        startWith(a, withRoom, b);
         AppendOptions options;
         EXPECT_EQ(append(run, {a, b, a}, options),
                   withRoom ? AppendResult::InPlace : AppendResult::Rewritten);
         expectComplete();
-        std::vector<std::filesystem::path> all{a, a, b, a};
+        std::vector<std::filesystem::path> all{a};
         if (withRoom)
-            all.insert(all.begin(), a);
+            all.push_back(b);
+        all.insert(all.end(), {a, b, a});
         join(all, dir / "joined.flv", {});
         EXPECT_EQ(content(run), content(dir / "joined.flv"));
         std::filesystem::remove(dir / "joined.flv");

@@ -166,17 +166,12 @@ std::vector<Wording> wordings() {
          "(damaged?); such tags are dropped"},
         {{.code = Code::ConfigChanged, .input = 1, .path = b, .stream = Stream::Video},
          "config-changed",
-         "'b.flv': the video configuration differs from the one before (a new resolution?); a "
-         "new sequence header is written at the join"},
-        {{.code = Code::ConfigChanged,
-          .input = 1,
-          .path = b,
-          .stream = Stream::Audio,
-          .repeated = true},
+         "'b.flv': the video configuration differs from the one before (a new resolution?); "
+         "every keyframe gets the sequence header of its own configuration, so players can seek"},
+        {{.code = Code::ConfigChanged, .input = 1, .path = b, .stream = Stream::Audio},
          "config-changed",
-         "'b.flv': the audio configuration differs from the one before (a new audio format?); a "
-         "new sequence header is written before each keyframe from here on, so players can seek "
-         "there"},
+         "'b.flv': the audio configuration differs from the one before (a new audio format?); "
+         "every keyframe gets the sequence header of its own configuration, so players can seek"},
         {{.code = Code::MetadataUnreadable, .input = 0, .path = a},
          "metadata-unreadable",
          "'a.flv': its onMetaData cannot be read; its keys are not kept"},

@@ -97,6 +97,41 @@ FlvBuilder& FlvBuilder::aacFrame(std::uint32_t time, std::size_t size) {
     return tag(TagType::Audio, time, body);
 }
 
+namespace {
+
+// The enhanced header from the packet type on: a one-track multitrack packet names its track
+// after the FourCC.
+Bytes enhancedBody(std::uint8_t first, std::uint8_t multitrackType, std::uint8_t packetType,
+                   const char (&codec)[5], const Bytes& data, std::optional<std::uint8_t> track) {
+    Bytes body{static_cast<std::uint8_t>(first | (track ? multitrackType : packetType))};
+    if (track)
+        body.push_back(packetType); // one track: the type's high nibble is 0
+    appendU32(body, fourCc(codec));
+    if (track)
+        body.push_back(*track);
+    body.insert(body.end(), data.begin(), data.end());
+    return body;
+}
+
+} // namespace
+
+FlvBuilder& FlvBuilder::exVideo(std::uint32_t time, const char (&codec)[5], VideoPacketType type,
+                                bool key, const Bytes& data, std::optional<std::uint8_t> track) {
+    const auto frameType =
+        static_cast<std::uint8_t>(key ? VideoFrameType::Key : VideoFrameType::Inter);
+    return tag(TagType::Video, time,
+               enhancedBody(static_cast<std::uint8_t>(0x80 | frameType << 4),
+                            static_cast<std::uint8_t>(VideoPacketType::Multitrack),
+                            static_cast<std::uint8_t>(type), codec, data, track));
+}
+
+FlvBuilder& FlvBuilder::exAudio(std::uint32_t time, const char (&codec)[5], AudioPacketType type,
+                                const Bytes& data, std::optional<std::uint8_t> track) {
+    return tag(TagType::Audio, time,
+               enhancedBody(0x90, static_cast<std::uint8_t>(AudioPacketType::Multitrack),
+                            static_cast<std::uint8_t>(type), codec, data, track));
+}
+
 FlvBuilder& FlvBuilder::avStream(std::uint32_t start, int frames, std::uint32_t step, int gop,
                                  std::int32_t skew) {
     for (int i = 0; i < frames; ++i) {

@@ -4,10 +4,13 @@
 // control over timestamps, sequence headers and damage.
 
 #include "flv/amf0.h"
+#include "flv/audio.h"
 #include "flv/byte_io.h"
 #include "flv/tag.h"
+#include "flv/video.h"
 
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -32,6 +35,13 @@ public:
     // AAC: an AudioSpecificConfig and raw frames.
     FlvBuilder& aacConfig(std::uint32_t time, std::uint8_t variant = 1);
     FlvBuilder& aacFrame(std::uint32_t time, std::size_t size = 20);
+    // Enhanced headers, naming the codec by its FourCC; with `track`, as a one-track multitrack
+    // packet of that track. `data` follows the header: for AVC and HEVC coded frames, the
+    // composition time first.
+    FlvBuilder& exVideo(std::uint32_t time, const char (&codec)[5], VideoPacketType type, bool key,
+                        const Bytes& data, std::optional<std::uint8_t> track = std::nullopt);
+    FlvBuilder& exAudio(std::uint32_t time, const char (&codec)[5], AudioPacketType type,
+                        const Bytes& data, std::optional<std::uint8_t> track = std::nullopt);
     // A video stream of `frames` frames, `step` ms apart from `start`, a keyframe every
     // `gop`, with an audio frame after each video frame shifted by `skew`.
     FlvBuilder& avStream(std::uint32_t start, int frames, std::uint32_t step, int gop = 10,

@@ -3,6 +3,7 @@
 // Shared by the join and append tests: inputs built in a temporary folder and what came out.
 
 #include "diagnostics.h"
+#include "flv/joiner.h"
 #include "flv/tag.h"
 #include "flv_builder.h"
 
@@ -41,6 +42,20 @@ protected:
 
     TempDir dir;
     std::vector<Diagnostic> warnings;
+};
+
+// For the tests of joins: one output, read back tag by tag.
+class JoinOutputFixture : public JoinFixture {
+protected:
+    // The tags of the join of `inputs` into `out`, its warnings collected.
+    std::vector<ReadTag> joined(const std::vector<std::filesystem::path>& inputs,
+                                JoinOptions options = {}) {
+        options.warn = collectWarnings();
+        join(inputs, out, options);
+        return readTags(out);
+    }
+
+    std::filesystem::path out = dir / "out.flv";
 };
 
 // A video-only input: an AVC configuration, then a keyframe at each of `times`.

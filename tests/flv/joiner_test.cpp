@@ -11,17 +11,7 @@
 namespace tl::flv::test {
 namespace {
 
-class Join : public JoinFixture {
-protected:
-    std::vector<ReadTag> joined(const std::vector<std::filesystem::path>& inputs,
-                                JoinOptions options = {}) {
-        options.warn = collectWarnings();
-        join(inputs, out, options);
-        return readTags(out);
-    }
-
-    std::filesystem::path out = dir / "out.flv";
-};
+class Join : public JoinOutputFixture {};
 
 constexpr std::uint32_t k2p24 = 1u << 24;
 
@@ -153,6 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                       100},
         PlacementCase{"VideoOnly", {{0, 40, 80}, {}}, {{0, 40}, {}}, 120, {}},
         PlacementCase{"AudioOnly", {{}, {0, 20, 40}}, {{}, {0, 20}}, {}, 60},
+        PlacementCase{"AudioOnlyFarFromZero", {{}, {0, 20, 40}}, {{}, {90000, 90020}}, {}, 60},
         PlacementCase{
             "VideoOnlyAfterBoth", {{0, 40, 80}, {50, 70, 90, 110}}, {{5, 45}, {}}, 120, {}},
         PlacementCase{
@@ -179,7 +170,32 @@ INSTANTIATE_TEST_SUITE_P(
                       {{0, 40, 80}, {10, 30, 50, 70, 90}},
                       {{120, 160}, {90, 110}},
                       140,
-                      110}),
+                      110},
+        // Pictures held back for reordering (decoded I P B B, shown I B B P) after pictures
+        // shown at once: decode order needs only a millisecond more than the last frame, and
+        // the first picture, shown 80 later, follows the last one 41 after its end (not 80).
+        PlacementCase{"PicturesHeldBackAfterNone",
+                      {{0, 40, 80}, {}},
+                      {{0, 40, 80, 120}, {}, {80, 160, 40, 40}},
+                      81,
+                      {}},
+        // Its sound starts with its first picture: a hole of 41 as well, not 80.
+        PlacementCase{"PicturesHeldBackAfterNoneWithSound",
+                      {{0, 40, 80}, {0, 20, 40, 60, 80, 100}},
+                      {{0, 40, 80, 120}, {80, 100, 120, 140}, {80, 160, 40, 40}},
+                      81,
+                      161},
+        // The other way round presentation decides, as between two parts with reordering.
+        PlacementCase{"NoPicturesHeldBackAfterSome",
+                      {{0, 40, 80, 120}, {}, {80, 160, 40, 40}},
+                      {{0, 40}, {}},
+                      240,
+                      {}},
+        PlacementCase{"PicturesHeldBackOnBothSides",
+                      {{0, 40, 80, 120}, {}, {80, 160, 40, 40}},
+                      {{0, 40, 80, 120}, {}, {80, 160, 40, 40}},
+                      160,
+                      {}}),
     [](const auto& param) { return param.param.name; });
 
 struct RestartCase {
@@ -312,7 +328,7 @@ TEST_F(Join, WritesAnIdenticalSequenceHeaderOnce) {
     EXPECT_TRUE(warnings.empty()) << testing::PrintToString(warnings);
 }
 
-TEST_F(Join, RepeatsAConfigurationOtherThanTheFirstBeforeEachKeyframeOfItsPart) {
+TEST_F(Join, RepeatsEveryConfigurationOfAStreamThatHasSeveralBeforeEachOfItsKeyframes) {
     // Video configuration 2 in the middle part, audio configuration 2 in the last; each part
     // has keyframes at 0 and 80 of its own time.
     const auto part = [](std::uint8_t video, std::uint8_t audio) {
@@ -323,7 +339,7 @@ TEST_F(Join, RepeatsAConfigurationOtherThanTheFirstBeforeEachKeyframeOfItsPart) 
     const auto tags = joined({save("a.flv", part(1, 1)), save("b.flv", part(2, 1)),
                               save("c.flv", part(1, 2)), save("d.flv", part(1, 1))});
     // The video configuration in force and the audio one, at each keyframe: a player that
-    // seeks there must read the configuration in force unless it is the first.
+    // seeks there, in whatever part, must read the configuration in force there.
     std::vector<std::string> seen;
     std::vector<std::size_t> run; // sequence headers right before the current tag
     for (const auto& t : tags) {
@@ -339,32 +355,29 @@ TEST_F(Join, RepeatsAConfigurationOtherThanTheFirstBeforeEachKeyframeOfItsPart) 
         }
         run.clear();
     }
-    // The first part's headers lead the file; later parts whose configuration is the first
-    // one's carry a header only where it changes back.
-    EXPECT_EQ(seen, (std::vector<std::string>{"0:v1a1", "80:", "120:v2", "200:v2", "240:v1a2",
-                                              "320:a2", "360:a1", "440:"}));
-    // Each change is named, and whether its header is repeated before keyframes from there on.
-    std::vector<std::tuple<std::optional<std::size_t>, Stream, bool>> changes;
+    // Both streams have two configurations, so every keyframe of the file, the first part's
+    // too, has those in force right before it; where one changes at a join, its header is
+    // written there and no second time.
+    EXPECT_EQ(seen, (std::vector<std::string>{"0:v1a1", "80:v1a1", "120:v2a1", "200:v2a1",
+                                              "240:v1a2", "320:v1a2", "360:a1v1", "440:v1a1"}));
+    // Each change is named.
+    std::vector<std::pair<std::optional<std::size_t>, Stream>> changes;
     for (const Diagnostic& w : warningsOf(Code::ConfigChanged))
-        changes.emplace_back(w.input, w.stream, w.repeated);
+        changes.emplace_back(w.input, w.stream);
     using Change = decltype(changes)::value_type;
-    EXPECT_EQ(changes, (std::vector<Change>{{1, Stream::Video, true},
-                                            {2, Stream::Video, false},
-                                            {2, Stream::Audio, true},
-                                            {3, Stream::Audio, false}}))
+    EXPECT_EQ(changes,
+              (std::vector<Change>{
+                  {1, Stream::Video}, {2, Stream::Video}, {2, Stream::Audio}, {3, Stream::Audio}}))
         << testing::PrintToString(warnings);
 
-    // Every index entry after the first sends a player to the headers before its keyframe.
+    // Every index entry sends a player to the headers before its keyframe.
     const auto meta = readMetadata(out);
     const auto& positions = meta.find("keyframes")->find("filepositions")->numbers;
     const auto targets = seekTargets(tags);
-    const bool atHeaders[] = {false, false, true, true, true, true, true, false};
-    ASSERT_EQ(positions.size(), std::size(atHeaders));
-    ASSERT_EQ(targets.size(), std::size(atHeaders));
+    ASSERT_EQ(positions.size(), 8u);
+    ASSERT_EQ(targets.size(), 8u);
     for (std::size_t i = 0; i < targets.size(); ++i)
-        EXPECT_EQ(positions[i],
-                  static_cast<double>(atHeaders[i] ? targets[i].first : targets[i].second))
-            << seen[i];
+        EXPECT_EQ(positions[i], static_cast<double>(targets[i].first)) << seen[i];
 }
 
 TEST_F(Join, RefusesADifferentCodecNamingBothFilesUnlessForced) {
@@ -626,6 +639,74 @@ TEST_F(Join, FillsEveryFieldTheStreamsDetermineWhereTheFirstInputLeavesItOut) {
     for (const char* key : {"videocodecid", "width", "framerate", "videosize"})
         EXPECT_EQ(audioOnly.find(key), nullptr) << key;
     EXPECT_NE(audioOnly.find("audiosize"), nullptr);
+}
+
+// Real configurations and frames (see codec_config_test.cpp) in enhanced tags.
+TEST_F(Join, FillsThePictureSizeAndAudioFormatOfTheNewerCodecs) {
+    using amf0::Value;
+    using VP = VideoPacketType;
+    using AP = AudioPacketType;
+    const Bytes hvcC = fromHex(
+        "0101600000009000000000003cf000fcfdf8f800000f03a00001001840010c01ffff016000000300900000030"
+        "00003003c959809a10001002a42010101600000030090000003000003003ca00a480b9c9596566924caf01680"
+        "80000003008000000c84a2000100074401c172b46240");
+    const Bytes av1C = fromHex("81000c000a0b000000043d06d4daf90040");
+    const Bytes vp9Key = fromHex("824983420014100b560838241c184a0006b07f91e338b7df");
+    const Bytes opusHead = fromHex("4f707573486561640106380180bb00000000010402000401020305");
+    const Bytes streamInfo = fromHex(
+        "664c614300000022200020000001e60008a817700b7000002580872e399b1ba544eef59b05c7f1a2d77f");
+    const Bytes ac3 = fromHex("0b77b50b1e40ebf8403eff99ff0841fc");
+    struct Case {
+        const char* name;
+        FlvBuilder input;
+        double width, height, rate, sampleSize;
+        bool stereo;
+    };
+    const auto withFrames = [](FlvBuilder b, const char(&video)[5], const Bytes& frame,
+                               const char(&audio)[5], const Bytes& sound) {
+        for (std::uint32_t t = 0; t < 200; t += 40)
+            b.exVideo(t, video, VP::CodedFrames, t == 0, frame)
+                .exAudio(t, audio, AP::CodedFrames, sound);
+        return b;
+    };
+    Bytes hevcFrame{0, 0, 0};
+    hevcFrame.insert(hevcFrame.end(), 10, 0x26);
+    const Case cases[] = {
+        {"HEVC and Opus",
+         withFrames(FlvBuilder()
+                        .exVideo(0, "hvc1", VP::SequenceStart, true, hvcC)
+                        .exAudio(0, "Opus", AP::SequenceStart, opusHead),
+                    "hvc1", hevcFrame, "Opus", {0xFC, 0xFF, 0xFE}),
+         322, 182, 48000, 16, true},
+        {"AV1 and FLAC",
+         withFrames(FlvBuilder()
+                        .exVideo(0, "av01", VP::SequenceStart, true, av1C)
+                        .exAudio(0, "fLaC", AP::SequenceStart, streamInfo),
+                    "av01", {0x12, 0x00}, "fLaC", {0xFF, 0xF8, 0x69}),
+         322, 182, 96000, 24, true},
+        // Neither has a configuration that tells it: the first keyframe and frame do.
+        {"VP9 and AC-3",
+         withFrames(FlvBuilder().exVideo(0, "vp09", VP::SequenceStart, true,
+                                         fromHex("01000000010b870202000000")),
+                    "vp09", vp9Key, "ac-3", ac3),
+         322, 182, 48000, 16, true},
+    };
+    for (const Case& c : cases) {
+        const auto input = save("in.flv", c.input);
+        join({input, input}, out, {});
+        const Value meta = readMetadata(out);
+        const auto number = [&meta](const char* key) {
+            const Value* v = meta.find(key);
+            return v && v->type == amf0::Type::Number ? v->number : -1.0;
+        };
+        EXPECT_EQ(number("width"), c.width) << c.name;
+        EXPECT_EQ(number("height"), c.height) << c.name;
+        EXPECT_EQ(number("audiosamplerate"), c.rate) << c.name;
+        EXPECT_EQ(number("audiosamplesize"), c.sampleSize) << c.name;
+        const Value* stereo = meta.find("stereo");
+        EXPECT_TRUE(stereo && stereo->boolean == c.stereo) << c.name;
+        std::filesystem::remove(out);
+    }
 }
 
 TEST_F(Join, HeaderFlagsFollowTheStreamsPresent) {

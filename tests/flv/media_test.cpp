@@ -1,4 +1,5 @@
 #include "flv/audio.h"
+#include "flv/audio_config.h"
 #include "flv/byte_io.h"
 #include "flv/picture_size.h"
 #include "flv/video.h"
@@ -16,6 +17,7 @@ struct VideoCase {
     PacketRole role;
     bool keyframe;
     std::int32_t compositionTime;
+    std::uint8_t track = 0; // of the first track
 };
 
 void PrintTo(const VideoCase& c, std::ostream* out) {
@@ -31,6 +33,7 @@ TEST_P(VideoTags, AreClassified) {
     EXPECT_EQ(tag.role, c.role);
     EXPECT_EQ(tag.keyframe, c.keyframe);
     EXPECT_EQ(tag.compositionTime, c.compositionTime);
+    EXPECT_EQ(tag.first.id, c.track);
 }
 
 constexpr auto F = PacketRole::Frame;
@@ -73,7 +76,36 @@ INSTANTIATE_TEST_SUITE_P(
                   0},
         VideoCase{
             "OneTrackMultitrack", {0x96, 0x00, 'a', 'v', '0', '1', 0}, fourCc("av01"), S, false, 0},
-        VideoCase{"ManyCodecsMultitrack", {0x96, 0x21, 0}, kNoCodec, F, true, 0},
+        // The composition time follows the track's id (and, with several tracks, its size).
+        VideoCase{"OneTrackOfTrack1",
+                  {0x96, 0x01, 'h', 'v', 'c', '1', 1, 0, 0, 33, 0xAA},
+                  fourCc("hvc1"),
+                  F,
+                  true,
+                  33,
+                  1},
+        VideoCase{
+            "ManyTracksOneCodec",
+            {0x96, 0x11, 'h', 'v', 'c', '1', 2, 0, 0, 4, 0, 0, 40, 0xAA, 3, 0, 0, 4, 0, 0, 0, 0xBB},
+            fourCc("hvc1"),
+            F,
+            true,
+            40,
+            2},
+        VideoCase{"ManyTracksManyCodecs",
+                  {0x96, 0x21, 'a', 'v', 'c', '1', 0, 0, 0, 4, 0,   0,
+                   80,   0xAA, 'a', 'v', '0', '1', 1, 0, 0, 1, 0xBB},
+                  fourCc("avc1"),
+                  F,
+                  true,
+                  80},
+        VideoCase{"ManyCodecsCutShort", {0x96, 0x21, 0}, kNoCodec, O, false, 0},
+        VideoCase{"ReservedMultitrackType",
+                  {0x96, 0x31, 'h', 'v', 'c', '1', 0, 0, 0, 1, 0},
+                  kNoCodec,
+                  O,
+                  false,
+                  0},
         VideoCase{"FourCcCutShort", {0x91, 'a', 'v'}, kNoCodec, O, false, 0},
         VideoCase{"ModExCutShort", {0x97, 0xFF}, kNoCodec, O, false, 0}),
     [](const auto& param) { return param.param.name; });
@@ -83,6 +115,7 @@ struct AudioCase {
     Bytes body;
     CodecId codec;
     PacketRole role;
+    std::uint8_t track = 0; // of the first track
 };
 
 void PrintTo(const AudioCase& c, std::ostream* out) {
@@ -96,6 +129,7 @@ TEST_P(AudioTags, AreClassified) {
     const AudioTag tag = parseAudioTag(c.body);
     EXPECT_EQ(tag.codec, c.codec) << audioCodecName(tag.codec);
     EXPECT_EQ(tag.role, c.role);
+    EXPECT_EQ(tag.first.id, c.track);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -111,9 +145,48 @@ INSTANTIATE_TEST_SUITE_P(
         AudioCase{"Ac3End", {0x92, 'a', 'c', '-', '3'}, fourCc("ac-3"), E},
         AudioCase{"MultichannelConfig", {0x94, 'O', 'p', 'u', 's'}, fourCc("Opus"), O},
         AudioCase{"OneTrackMultitrack", {0x95, 0x01, 'm', 'p', '4', 'a', 0}, fourCc("mp4a"), F},
+        AudioCase{
+            "OneTrackOfTrack2", {0x95, 0x01, 'm', 'p', '4', 'a', 2, 0x21}, fourCc("mp4a"), F, 2},
+        AudioCase{"ManyTracksManyCodecsStart",
+                  {0x95, 0x20, 'O', 'p', 'u', 's', 1, 0, 0, 2,   0xAA,
+                   0xBB, 'f',  'L', 'a', 'C', 3,   0, 0, 1, 0xCC},
+                  fourCc("Opus"),
+                  S,
+                  1},
         AudioCase{"AacCutShort", {0xAF}, fourCc("mp4a"), O},
         AudioCase{"EnhancedCutShort", {0x91, 'O'}, kNoCodec, O}),
     [](const auto& param) { return param.param.name; });
+
+// Where each track's data lies in a packet of several.
+TEST(MultitrackPackets, NameEveryTrackWithItsCodecAndData) {
+    constexpr auto avc = fourCc("avc1");
+    constexpr auto hevc = fourCc("hvc1");
+    constexpr auto opus = fourCc("Opus");
+    constexpr auto flac = fourCc("fLaC");
+    const auto video = [](const Bytes& body) { return videoTracks(body, parseVideoTag(body)); };
+    const auto audio = [](const Bytes& body) { return audioTracks(body, parseAudioTag(body)); };
+    // Sequence starts of two HEVC tracks: id, size, data.
+    EXPECT_EQ(video({0x96, 0x10, 'h', 'v', 'c', '1', 0, 0, 0, 2, 0xA1, 0xA2, 1, 0, 0, 3, 0xB1, 0xB2,
+                     0xB3}),
+              (std::vector<TrackPart>{{0, hevc, 10, 12}, {1, hevc, 16, 19}}));
+    // Coded frames: each track's data starts with its composition time.
+    EXPECT_EQ(video({0x96, 0x11, 'a',  'v', 'c', '1', 0, 0, 0, 5,  0,   0,
+                     40,   0xA1, 0xA2, 1,   0,   0,   4, 0, 0, 80, 0xB1}),
+              (std::vector<TrackPart>{{0, avc, 13, 15}, {1, avc, 22, 23}}));
+    // Each track names its codec.
+    EXPECT_EQ(audio({0x95, 0x21, 'O', 'p', 'u', 's', 0, 0, 0,    1,   0xA1,
+                     'f',  'L',  'a', 'C', 5,   0,   0, 2, 0xB1, 0xB2}),
+              (std::vector<TrackPart>{{0, opus, 10, 11}, {5, flac, 19, 21}}));
+    // Only the first bytes of a packet: the tracks whose headers they hold.
+    EXPECT_EQ(audio({0x95, 0x11, 'O', 'p', 'u', 's', 0, 0, 0, 9, 0xA1}),
+              (std::vector<TrackPart>{{0, opus, 10, 19}}));
+    // One track, of any id, runs to the end; so does a packet that is not multitrack.
+    EXPECT_EQ(audio({0x95, 0x00, 'O', 'p', 'u', 's', 7, 0xA1}),
+              (std::vector<TrackPart>{{7, opus, 7, kToTheEnd}}));
+    EXPECT_EQ(audio({0xAF, 0, 0x12, 0x10}),
+              (std::vector<TrackPart>{{0, fourCc("mp4a"), 2, kToTheEnd}}));
+    EXPECT_EQ(video({0x17, 0, 0, 0, 0, 1, 0x64}), (std::vector<TrackPart>{{0, avc, 5, kToTheEnd}}));
+}
 
 struct PictureCase {
     const char* name;
@@ -149,23 +222,23 @@ TEST(PictureSizes, AreReadFromTheKeyframeHeadersOfTheOlderCodecs) {
 }
 
 TEST(AudioFormats, ComeFromTheAacConfigurationOrTheLegacyHeader) {
-    EXPECT_EQ(aacAudioFormat(Bytes{0x12, 0x10}), (AudioFormat{44100, 16, true}));
-    EXPECT_EQ(aacAudioFormat(Bytes{0x13, 0x88}), (AudioFormat{22050, 16, false}));
-    EXPECT_EQ(aacAudioFormat(Bytes{0x11, 0x90}), (AudioFormat{48000, 16, true}));
+    EXPECT_EQ(aacAudioFormat(Bytes{0x12, 0x10}), (AudioFormat{44100, 16, 2}));
+    EXPECT_EQ(aacAudioFormat(Bytes{0x13, 0x88}), (AudioFormat{22050, 16, 1}));
+    EXPECT_EQ(aacAudioFormat(Bytes{0x11, 0x90}), (AudioFormat{48000, 16, 2}));
     // An explicit rate after index 15; an object type past 31.
-    EXPECT_EQ(aacAudioFormat(Bytes{0x17, 0x80, 0x3E, 0x80, 0x08}), (AudioFormat{32000, 16, false}));
-    EXPECT_EQ(aacAudioFormat(Bytes{0xF8, 0x28, 0x40}), (AudioFormat{44100, 16, true}));
+    EXPECT_EQ(aacAudioFormat(Bytes{0x17, 0x80, 0x3E, 0x80, 0x08}), (AudioFormat{32000, 16, 1}));
+    EXPECT_EQ(aacAudioFormat(Bytes{0xF8, 0x28, 0x40}), (AudioFormat{44100, 16, 2}));
     EXPECT_EQ(aacAudioFormat(Bytes{0x12}), std::nullopt) << "cut short";
     EXPECT_EQ(aacAudioFormat(Bytes{0x16, 0x90}), std::nullopt) << "reserved rate index";
 
     const auto legacy = [](std::uint8_t first) {
         return legacyAudioFormat(parseAudioTag(Bytes{first, 0, 0}));
     };
-    EXPECT_EQ(legacy(0x2F), (AudioFormat{44100, 16, true})) << "MP3, 44 kHz, 16-bit stereo";
-    EXPECT_EQ(legacy(0x28), (AudioFormat{22050, 8, false})) << "MP3, 22 kHz, 8-bit mono";
-    EXPECT_EQ(legacy(0x02), (AudioFormat{5512, 16, false})) << "MP3 at 5.5 kHz";
-    EXPECT_EQ(legacy(0x4E), (AudioFormat{16000, 16, false})) << "Nellymoser 16 kHz";
-    EXPECT_EQ(legacy(0xB6), (AudioFormat{16000, 16, false})) << "Speex";
+    EXPECT_EQ(legacy(0x2F), (AudioFormat{44100, 16, 2})) << "MP3, 44 kHz, 16-bit stereo";
+    EXPECT_EQ(legacy(0x28), (AudioFormat{22050, 8, 1})) << "MP3, 22 kHz, 8-bit mono";
+    EXPECT_EQ(legacy(0x02), (AudioFormat{5512, 16, 1})) << "MP3 at 5.5 kHz";
+    EXPECT_EQ(legacy(0x4E), (AudioFormat{16000, 16, 1})) << "Nellymoser 16 kHz";
+    EXPECT_EQ(legacy(0xB6), (AudioFormat{16000, 16, 1})) << "Speex";
     EXPECT_EQ(legacy(0xAF), std::nullopt) << "AAC always claims 44 kHz stereo";
 }
 

@@ -24,9 +24,11 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <optional>
 
 #if defined(Q_OS_WIN)
 #include <windows.h>
@@ -88,6 +90,50 @@ QJsonObject FlvmetaReport(const QString& path) {
                                         QStringLiteral("--level"), QStringLiteral("error"), path}))
         .object();
 }
+
+// The user's own data folder, where the window keeps its working files when it must not write
+// into its application folder, moved out of the way for as long as this lives: on Linux into a
+// folder of the test's (open to the unprivileged user a join may run as), on Windows, where the
+// system names it, into a folder Qt's test mode keeps apart.
+class UsersOwnFolder {
+public:
+    UsersOwnFolder() {
+#if defined(Q_OS_WIN)
+        QStandardPaths::setTestModeEnabled(true);
+#else
+        QFile::setPermissions(dataHome_.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                    QFile::ExeOwner | QFile::ReadOther |
+                                                    QFile::WriteOther | QFile::ExeOther);
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome_.path()));
+#endif
+        QDir(folder()).removeRecursively();
+    }
+    ~UsersOwnFolder() {
+        QDir(folder()).removeRecursively();
+#if defined(Q_OS_WIN)
+        QStandardPaths::setTestModeEnabled(false);
+#else
+        qputenv("XDG_DATA_HOME", oldDataHome_);
+#endif
+    }
+    UsersOwnFolder(const UsersOwnFolder&) = delete;
+    UsersOwnFolder& operator=(const UsersOwnFolder&) = delete;
+
+    QStringList entries() const {
+        return QDir(folder()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+private:
+    static QString folder() {
+        return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+               QLatin1String("/Tessellink");
+    }
+
+#if !defined(Q_OS_WIN)
+    QTemporaryDir dataHome_;
+    QByteArray oldDataHome_ = qgetenv("XDG_DATA_HOME");
+#endif
+};
 
 } // namespace
 
@@ -364,26 +410,38 @@ private slots:
                  (QStringList{script_, joiner_}));
     }
 
-    void readOnlyApplicationFolderJoinsInTheUsersOwnFolder() {
-#if defined(Q_OS_WIN)
-        QSKIP("Windows keeps access rights in lists that QFile::setPermissions does not write, "
-              "and the user's own folder is not XDG_DATA_HOME there");
-#else
+    // An application folder that the window must not write into joins in the user's own
+    // folder: one the user cannot write (an installation in /usr or Program Files, as its users
+    // meet it), and one marked as an installation, which its user could write (root, an
+    // administrator, the owner of a per-user installation). The merge script then runs in the
+    // user's folder and finds its joiner in the application folder.
+    void anApplicationFolderNotToWriteJoinsInTheUsersOwnFolder_data() {
+        QTest::addColumn<bool>("readOnly");
+#if !defined(Q_OS_WIN) // Windows keeps access rights in lists, which wine does not enforce
+        QTest::newRow("read-only") << true;
+#endif
+        QTest::newRow("installed") << false;
+    }
+    void anApplicationFolderNotToWriteJoinsInTheUsersOwnFolder() {
+        QFETCH(bool, readOnly);
         const QDir built(BuiltApplicationFolder());
         QTemporaryDir app;
         QTemporaryDir output;
-        QTemporaryDir dataHome;
         makeApplicationFolder(app);
+        if (!readOnly) {
+            QFile mark(app.filePath(QStringLiteral("installed")));
+            QVERIFY(mark.open(QIODevice::WriteOnly));
+        }
+        const QStringList shipped = appEntries(app);
         // As installed: everyone may read and run, nobody may write. The user's own folders
         // are open to the unprivileged user the test runs the join as.
-        const auto readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
-                              QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
-        const auto open = readOnly | QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
-        QVERIFY(QFile::setPermissions(app.path(), readOnly));
+        const auto unwritable = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+        const auto open = unwritable | QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+        if (readOnly)
+            QVERIFY(QFile::setPermissions(app.path(), unwritable));
         QVERIFY(QFile::setPermissions(output.path(), open));
-        QVERIFY(QFile::setPermissions(dataHome.path(), open));
-        const QByteArray oldDataHome = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
+        const UsersOwnFolder own;
 
         test::ScriptedPlatform platform;
         Form1 form(platform, QDir::toNativeSeparators(app.path()));
@@ -392,20 +450,18 @@ private slots:
                                      built.filePath(QStringLiteral("Samples/smptebars.flv")),
                                      built.filePath(QStringLiteral("Samples/mandelbrot.flv"))});
         {
-            test::WithoutRootRights user;
+            std::optional<test::WithoutRootRights> user;
+            if (readOnly)
+                user.emplace();
             form.PushButton2->click();
         }
-        qputenv("XDG_DATA_HOME", oldDataHome);
+        QVERIFY(QFile::setPermissions(app.path(), open)); // lets the folder be removed
 
         QCOMPARE(platform.messageTexts(), QStringList{QStringLiteral("Done.")});
         QVERIFY(QFile::exists(output.filePath(QStringLiteral("joined.flv"))));
-        QCOMPARE(appEntries(app), (QStringList{script_, joiner_}));
+        QCOMPARE(appEntries(app), shipped);
         // The script's sign shows where the work was done; no working copy stays there.
-        QCOMPARE(QDir(dataHome.filePath(QStringLiteral("Tessellink")))
-                     .entryList(QDir::Files | QDir::Hidden, QDir::Name),
-                 QStringList{QStringLiteral("temp.flv")});
-        QVERIFY(QFile::setPermissions(app.path(), open)); // lets the folder be removed
-#endif
+        QCOMPARE(own.entries(), QStringList{QStringLiteral("temp.flv")});
     }
 
     // The joiner's check refuses a list it cannot join before anything is copied, naming the

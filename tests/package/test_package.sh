@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
-# Builds the .deb of a build tree, installs it into a fresh root with dpkg, checks what it
-# holds, and then uses the installation as an unprivileged user would: the desktop entry's
-# command starts the window with the samples, tessellink-join answers on the PATH, and the
-# window's join runs from the read-only installed application folder through its merge script
-# and leaves no full-size file behind.
+# Builds the .deb of a build tree, has lintian check it, installs it into a fresh root with
+# dpkg, checks what it holds, and then uses the installation as an unprivileged user would: the
+# desktop entry's command starts the window with the samples, tessellink-join answers on the
+# PATH, and the window's join runs from the read-only installed application folder through its
+# merge script and leaves no full-size file behind. The same join by a user who may write into
+# the application folder (root, or whoever made this root) does not write there either, and a
+# purge leaves nothing of the package.
 #
 #   test_package.sh BUILD_DIR WINDOW_JOIN_DRIVER
 set -euo pipefail
 
 build=$1
 driver=$2
+# man and python read the pages and names as UTF-8, whatever the caller's locale.
+export LC_ALL=C.UTF-8
 work=$(mktemp -d "${TMPDIR:-/tmp}/tessellink-package.XXXXXX")
 window_pid=
 cleanup() {
@@ -43,6 +47,16 @@ for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6; do
     grep -Fqx "$library" <<<"$depended" || fail "Depends lacks $library: $depends"
 done
 
+# Lintian, as Debian checks its own packages: no error, no warning, and no note but the one the
+# README explains (lintian reads the pieces in which the compiler stores the letters of
+# " names" as words of their own, and takes " nam" for a misspelt "name").
+accepted='^I: tessellink: spelling-error-in-binary nam name \[usr/lib/tessellink/tessellink-join\]$'
+mkdir -m 777 "$work/lintian"
+report=$("${as_user[@]}" env TMPDIR="$work/lintian" lintian --display-info \
+    --fail-on error,warning "$deb" 2>&1) || fail "lintian: $report"
+unexplained=$(grep -Ev "$accepted" <<<"$report" || true)
+[ -z "$unexplained" ] || fail "lintian: $unexplained"
+
 # A fresh root with an empty package database; the libraries it depends on are this
 # machine's, so only that check is waived.
 root=$work/root
@@ -56,12 +70,22 @@ dpkg --root="$root" -s tessellink | grep -q '^Status: install ok installed' ||
 app=$root/usr/lib/tessellink
 share=$root/usr/share
 id=org.marrowind.tessellink
+man=$share/man/man1
+doc=$share/doc/tessellink
 for file in "$app/tessellink" "$app/tessellink-join" "$app/Merge.sh" "$app/HAND-M.CUR" \
-    "$app/drag.ico" "$app/x/o.cjs" "$share/man/man1/tessellink-join.1" \
-    "$share/applications/$id.desktop" "$share/metainfo/$id.metainfo.xml" \
-    "$share/icons/hicolor/scalable/apps/tessellink.svg"; do
+    "$app/drag.ico" "$app/x/o.cjs" "$app/installed" "$man/tessellink.1.gz" \
+    "$man/tessellink-join.1.gz" "$share/applications/$id.desktop" \
+    "$share/metainfo/$id.metainfo.xml" "$share/icons/hicolor/scalable/apps/tessellink.svg" \
+    "$doc/copyright" "$doc/changelog.gz"; do
     [ -f "$file" ] || fail "not installed: ${file#"$root"}"
 done
+# The programs load their libraries from the system's folders only.
+for program in "$app/tessellink" "$app/tessellink-join"; do
+    ! readelf -d "$program" | grep -Eq 'R(UN)?PATH' || fail "${program#"$root"} has a search path"
+done
+changes=$(zcat "$doc/changelog.gz" | head -n 1)
+[[ $changes == "tessellink ($(dpkg-deb -f "$deb" Version))"* ]] ||
+    fail "the changelog's latest entry is not this version: $changes"
 [ -x "$app/Merge.sh" ] || fail "Merge.sh is not runnable"
 for command in tessellink tessellink-join; do
     [ "$(readlink -f "$root/usr/bin/$command")" = "$app/$command" ] ||
@@ -88,11 +112,14 @@ desktop-file-validate "$share/applications/$id.desktop" || fail "desktop entry i
 appstreamcli validate --no-net "$share/metainfo/$id.metainfo.xml" >/dev/null ||
     fail "appstreamcli rejects the metainfo"
 grep -qx 'MimeType=video/x-flv;' "$share/applications/$id.desktop" || fail "no FLV MIME type"
-page=$share/man/man1/tessellink-join.1
-grep -q -- '--append TARGET' <<<"$(LC_ALL=C.UTF-8 man -l "$page" 2>/dev/null)" ||
-    fail "man page does not show --append"
-complaints=$(LC_ALL=C.UTF-8 man --warnings -l "$page" 2>&1 >/dev/null)
-[ -z "$complaints" ] || fail "man page: $complaints"
+# Each man page reads without complaint and shows what it is for.
+for page in "tessellink-join.1.gz --check IN" "tessellink.1.gz ~/.local/share/Tessellink/"; do
+    read -r name shown <<<"$page"
+    grep -qF -- "$shown" <<<"$(man -l "$man/$name" 2>/dev/null)" ||
+        fail "$name does not show $shown"
+    complaints=$(man --warnings -l "$man/$name" 2>&1 >/dev/null)
+    [ -z "$complaints" ] || fail "$name: $complaints"
+done
 
 # --- As a user ---------------------------------------------------------------------------
 
@@ -102,9 +129,17 @@ mkdir -p "$home" "$output"
 chmod 777 "$home" "$output"
 user_env=(env PATH="$root/usr/bin:$PATH" HOME="$home" XDG_CONFIG_HOME="$home/.config"
     XDG_DATA_HOME="$home/.local/share" QT_QPA_PLATFORM=offscreen)
-before=$(find "$app" -printf '%p %s %T@\n' | sort)
+# Every file of the installed application folder with its size and time, to see it unchanged.
+listing() { find "$app" -printf '%p %s %T@\n' | sort; }
+before=$(listing)
+# A join ran in the user's own folder, and only the merge script's small sign stays there.
+only_sign_in() { # FOLDER WHOSE
+    local left
+    left=$(ls -A "$1" 2>/dev/null | tr '\n' ' ')
+    [ "$left" = "temp.flv " ] || fail "$2 working folder holds: ${left:-nothing}"
+}
 
-version=$("${as_user[@]}" "${user_env[@]}" tessellink-join --version)
+version=$("${as_user[@]}" "${user_env[@]}" tessellink-join --version | head -n 1)
 [ "$version" = "tessellink-join $(dpkg-deb -f "$deb" Version)" ] ||
     fail "tessellink-join on the PATH says: $version"
 
@@ -139,10 +174,25 @@ done
 joined=$(duration "$output/joined.flv")
 python3 -c "import sys; sys.exit(abs($joined - $expected) >= 0.2)" ||
     fail "joined.flv lasts $joined s, its inputs $expected s"
-[ "$(find "$app" -printf '%p %s %T@\n' | sort)" = "$before" ] ||
-    fail "the installed application folder changed"
-# The join ran in the user's own folder, and only the script's small sign stays there.
-working=$home/.local/share/Tessellink
-left=$(ls -A "$working" 2>/dev/null | tr '\n' ' ')
-[ "$left" = "temp.flv " ] || fail "the user's working folder holds: ${left:-nothing}"
-echo "package $(basename "$deb"): installed, started and joined as an unprivileged user"
+[ "$(listing)" = "$before" ] || fail "the installed application folder changed"
+only_sign_in "$home/.local/share/Tessellink" "the user's"
+
+# The same join by whoever runs this test, who may write into the installed folder as root may
+# into /usr/lib: the folder is marked as an installation, so the join runs in their own folder
+# as well.
+owner_data=$work/owner-data
+mkdir "$owner_data"
+rm "$output/joined.flv"
+"${user_env[@]}" XDG_DATA_HOME="$owner_data" "$driver" "$app" "$output" "${samples[@]}" \
+    >"$work/join.log" 2>&1 ||
+    fail "the owner's join did not end in \"Done.\": $(cat "$work/join.log")"
+[ -f "$output/joined.flv" ] || fail "the owner's join wrote no joined.flv"
+[ "$(listing)" = "$before" ] || fail "the owner's join changed the installed application folder"
+only_sign_in "$owner_data/Tessellink" "the owner's"
+
+# A purge leaves nothing of the package behind: no folder it cannot remove.
+dpkg --root="$root" --force-script-chrootless --log=/dev/null --purge tessellink \
+    >"$work/dpkg.log" 2>&1 || fail "dpkg --purge: $(cat "$work/dpkg.log")"
+! grep -q 'not empty' "$work/dpkg.log" || fail "dpkg --purge: $(cat "$work/dpkg.log")"
+[ ! -e "$app" ] || fail "the purge left ${app#"$root"}: $(ls -A "$app")"
+echo "package $(basename "$deb"): lintian-clean, installed, started, joined and purged"

@@ -12,10 +12,13 @@
 #include "flv/amf0.h"
 #include "flv/append.h"
 #include "flv/audio.h"
+#include "flv/audio_config.h"
+#include "flv/configuration.h"
 #include "flv/english.h"
 #include "flv/error.h"
 #include "flv/header.h"
 #include "flv/joiner.h"
+#include "flv/picture_size.h"
 #include "flv/reader.h"
 #include "flv/video.h"
 
@@ -129,11 +132,26 @@ void readEveryTag(const fs::path& path, const WarningSink& warn) {
     Bytes body;
     while (reader.next(tag)) {
         const auto prefix = reader.bodyPrefix(tag, kMediaPrefixSize);
-        if (tag.header.is(TagType::Video))
-            parseVideoTag(prefix);
-        else if (tag.header.is(TagType::Audio))
-            parseAudioTag(prefix);
-        else {
+        if (tag.header.is(TagType::Video)) {
+            const VideoTag video = parseVideoTag(prefix);
+            framePictureSize(video.codec, prefix.subspan(video.first.offset));
+        } else if (tag.header.is(TagType::Audio)) {
+            const AudioTag audio = parseAudioTag(prefix);
+            frameAudioFormat(audio.codec, prefix.subspan(audio.first.offset));
+        }
+        if (tag.header.is(TagType::Video) || tag.header.is(TagType::Audio)) {
+            // Every configuration, not only the first that a join learns from.
+            reader.readBody(tag, body);
+            const auto type = static_cast<TagType>(tag.header.type);
+            for (const auto& [track, configuration] : configurationsOf(type, body)) {
+                if (!configuration)
+                    continue;
+                if (type == TagType::Video)
+                    configurationPictureSize(configuration->codec(), configuration->record());
+                else
+                    configurationAudioFormat(configuration->codec(), configuration->record());
+            }
+        } else {
             reader.readBody(tag, body);
             std::size_t pos = 0;
             if (amf0::readScriptName(body, pos))
