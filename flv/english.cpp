@@ -40,7 +40,7 @@ std::string differs(const CodecDifference& difference, const std::filesystem::pa
            " in " + quoted(path) + ")";
 }
 
-// "the key 'a'", "the keys 'a', 'b' and 'c'", or the first few and how many more.
+// "the key 'a'", "the keys 'a', 'b' and 'c'", or the first few and how many others.
 std::string keyList(const std::vector<std::string>& keys) {
     constexpr std::size_t kShown = 8;
     std::string text = keys.size() == 1 ? "the key " : "the keys ";
@@ -51,7 +51,7 @@ std::string keyList(const std::vector<std::string>& keys) {
                                                    : ", ") +
                 "'" + keys[i] + "'";
     if (shown < keys.size())
-        text += " and " + std::to_string(keys.size() - shown) + " more";
+        text += " and " + std::to_string(keys.size() - shown) + " others";
     return text;
 }
 
