@@ -184,7 +184,8 @@ std::vector<Wording> wordings() {
           .path = a,
           .keys = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}},
          "metadata-keys-dropped",
-         "'a.flv': the keys 'a', 'b', 'c', 'd', 'e', 'f', 'g' and 3 others of its onMetaData do not "
+         "'a.flv': the keys 'a', 'b', 'c', 'd', 'e', 'f', 'g' and 3 others of its onMetaData do "
+         "not "
          "fit beside the joined file's own in one tag, which FLV limits to 16 MiB; they are "
          "dropped"},
         {{.code = Code::CodecDiffersForced, .input = 1, .path = b, .codecs = {video}},
