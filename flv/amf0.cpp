@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <limits>
+#include <utility>
 
 namespace tl::flv::amf0 {
 
@@ -9,22 +11,31 @@ namespace {
 
 constexpr int kMaxDepth = 64;
 constexpr std::uint8_t kObjectEnd = 0x09;
+// What the values read() builds may cost, against the bytes they are read from: a Value is a
+// hundred bytes and more, a null in a file one, and a file may hold millions of them.
+constexpr std::size_t kCostPerByte = 2;
+constexpr std::size_t kCostSlack = std::size_t{1} << 20;
 
 // Thrown inside the reader only; read() turns it into an empty result.
 struct Malformed {};
 
+// One reading of the grammar, for two purposes: building values, and going over them without
+// (to check them and find their ends). Building stops at `budget` bytes of memory built.
 class Parser {
 public:
-    explicit Parser(std::span<const std::uint8_t> data, std::size_t pos) : data_(data), pos_(pos) {}
+    Parser(std::span<const std::uint8_t> data, std::size_t pos, std::size_t budget = 0)
+        : data_(data), pos_(pos), budget_(budget) {}
 
     std::size_t pos() const { return pos_; }
 
-    Value value(int depth) {
+    // Reads a value into `out`, or over it when `out` is null.
+    void value(int depth, Value* out) {
         if (depth > kMaxDepth)
             throw Malformed{};
-        Value v;
-        v.type = static_cast<Type>(u8());
-        switch (v.type) {
+        const auto type = static_cast<Type>(u8());
+        Value& v = out ? *out : scratch_;
+        v.type = type;
+        switch (type) {
         case Type::Number:
             v.number = f64();
             break;
@@ -32,11 +43,11 @@ public:
             v.boolean = u8() != 0;
             break;
         case Type::String:
-            v.text = string(u16());
+            text(u16(), out);
             break;
         case Type::LongString:
         case Type::XmlDocument:
-            v.text = string(u32());
+            text(u32(), out);
             break;
         case Type::Null:
         case Type::Undefined:
@@ -49,46 +60,45 @@ public:
             v.timezone = static_cast<std::int16_t>(u16());
             break;
         case Type::TypedObject:
-            v.text = string(u16());
-            properties(v.properties, depth);
+            text(u16(), out);
+            properties(depth, out);
             break;
         case Type::EcmaArray:
             u32(); // a hint only: the end marker decides
-            properties(v.properties, depth);
+            properties(depth, out);
             break;
         case Type::Object:
-            properties(v.properties, depth);
+            properties(depth, out);
             break;
-        case Type::StrictArray: {
-            const std::uint32_t count = u32();
-            // Every element takes at least one byte, which bounds what a lying count can cost.
-            if (count > data_.size() - pos_)
-                throw Malformed{};
-            for (std::uint32_t i = 0; i < count; ++i) {
-                Value element = value(depth + 1);
-                if (element.type == Type::Number && v.elements.empty()) {
-                    v.numbers.push_back(element.number);
-                    continue;
-                }
-                // Not numbers only after all: every element becomes a Value.
-                for (const double n : v.numbers)
-                    v.elements.push_back(Value::makeNumber(n));
-                v.numbers.clear();
-                v.elements.push_back(std::move(element));
-            }
+        case Type::StrictArray:
+            elements(depth, out);
             break;
-        }
         default:
             throw Malformed{};
         }
-        return v;
     }
 
-    std::string string(std::size_t len) {
-        need(len);
-        std::string s(reinterpret_cast<const char*>(&data_[pos_]), len);
-        pos_ += len;
-        return s;
+    // Reads the properties up to the end marker, calling each(keyPos, keyLen) for every one,
+    // which is to read its value.
+    template <class Each> void eachProperty(Each&& each) {
+        for (;;) {
+            // Some writers end the last object with the tag instead of the end marker.
+            if (pos_ == data_.size())
+                return;
+            const std::size_t keyLen = u16();
+            need(keyLen);
+            const std::size_t keyPos = pos_;
+            pos_ += keyLen;
+            if (keyLen == 0 && pos_ < data_.size() && data_[pos_] == kObjectEnd) {
+                ++pos_;
+                return;
+            }
+            each(keyPos, keyLen);
+        }
+    }
+
+    std::string_view view(std::size_t pos, std::size_t len) const {
+        return {reinterpret_cast<const char*>(&data_[pos]), len};
     }
     std::uint8_t u8() {
         need(1);
@@ -99,29 +109,66 @@ public:
         pos_ += 2;
         return loadU16(&data_[pos_ - 2]);
     }
-
-private:
-    void properties(std::vector<Property>& out, int depth) {
-        for (;;) {
-            // Some writers end the last object with the tag instead of the end marker.
-            if (pos_ == data_.size())
-                return;
-            std::string key = string(u16());
-            if (key.empty() && pos_ < data_.size() && data_[pos_] == kObjectEnd) {
-                ++pos_;
-                return;
-            }
-            out.push_back({std::move(key), value(depth + 1)});
-        }
-    }
-    void need(std::size_t n) const {
-        if (n > data_.size() - pos_)
-            throw Malformed{};
-    }
     std::uint32_t u32() {
         need(4);
         pos_ += 4;
         return loadU32(&data_[pos_ - 4]);
+    }
+
+private:
+    void properties(int depth, Value* out) {
+        eachProperty([&](std::size_t keyPos, std::size_t keyLen) {
+            if (!out) {
+                value(depth + 1, nullptr);
+                return;
+            }
+            spend(sizeof(Property) + keyLen);
+            Property& p = out->properties.emplace_back();
+            p.key = view(keyPos, keyLen);
+            value(depth + 1, &p.value);
+        });
+    }
+    void elements(int depth, Value* out) {
+        const std::uint32_t count = u32();
+        // Every element takes at least one byte, which bounds what a lying count can cost.
+        if (count > data_.size() - pos_)
+            throw Malformed{};
+        for (std::uint32_t i = 0; i < count; ++i) {
+            if (!out) {
+                value(depth + 1, nullptr);
+                continue;
+            }
+            Value element;
+            value(depth + 1, &element);
+            if (element.type == Type::Number && out->elements.empty()) {
+                spend(sizeof(double));
+                out->numbers.push_back(element.number);
+                continue;
+            }
+            // Not numbers only after all: every element becomes a Value.
+            spend(sizeof(Value) * (out->numbers.size() + 1));
+            for (const double n : out->numbers)
+                out->elements.push_back(Value::makeNumber(n));
+            out->numbers.clear();
+            out->elements.push_back(std::move(element));
+        }
+    }
+    void text(std::size_t len, Value* out) {
+        need(len);
+        if (out) {
+            spend(len);
+            out->text = view(pos_, len);
+        }
+        pos_ += len;
+    }
+    void spend(std::size_t bytes) {
+        if (bytes > budget_)
+            throw Malformed{};
+        budget_ -= bytes;
+    }
+    void need(std::size_t n) const {
+        if (n > data_.size() - pos_)
+            throw Malformed{};
     }
     double f64() {
         need(8);
@@ -131,13 +178,9 @@ private:
 
     std::span<const std::uint8_t> data_;
     std::size_t pos_;
+    std::size_t budget_; // bytes that building values may still cost
+    Value scratch_;      // where the numbers of values gone over go: built, they cost time
 };
-
-void writeKey(Bytes& out, std::string_view key) {
-    const auto len = static_cast<std::uint16_t>(std::min<std::size_t>(key.size(), 0xFFFF));
-    appendU16(out, len);
-    out.insert(out.end(), key.begin(), key.begin() + len);
-}
 
 void writeProperties(Bytes& out, const std::vector<Property>& props) {
     for (const Property& p : props) {
@@ -153,6 +196,12 @@ void writeLongText(Bytes& out, const std::string& text) {
 }
 
 } // namespace
+
+void writeKey(Bytes& out, std::string_view key) {
+    const auto len = static_cast<std::uint16_t>(std::min<std::size_t>(key.size(), 0xFFFF));
+    appendU16(out, len);
+    out.insert(out.end(), key.begin(), key.begin() + len);
+}
 
 Value Value::makeNumber(double v) {
     Value value;
@@ -233,8 +282,10 @@ bool Value::operator==(const Value& o) const {
 
 std::optional<Value> read(std::span<const std::uint8_t> data, std::size_t& pos) {
     try {
-        Parser parser(data, pos);
-        Value v = parser.value(0);
+        Parser parser(data, pos,
+                      kCostPerByte * (data.size() - std::min(pos, data.size())) + kCostSlack);
+        Value v;
+        parser.value(0, &v);
         pos = parser.pos();
         return v;
     } catch (const Malformed&) {
@@ -247,12 +298,39 @@ std::optional<std::string> readScriptName(std::span<const std::uint8_t> body, st
         Parser parser(body, pos);
         if (parser.u8() != static_cast<std::uint8_t>(Type::String))
             return std::nullopt;
-        std::string name = parser.string(parser.u16());
-        pos = parser.pos();
-        return name;
+        const std::size_t len = parser.u16();
+        const std::size_t at = parser.pos();
+        if (len > body.size() - at)
+            return std::nullopt;
+        pos = at + len;
+        return std::string(parser.view(at, len));
     } catch (const Malformed&) {
         return std::nullopt;
     }
+}
+
+std::optional<EncodedObject> EncodedObject::read(Bytes bytes, std::size_t pos) {
+    if (bytes.size() > std::numeric_limits<std::uint32_t>::max())
+        return std::nullopt;
+    EncodedObject object;
+    try {
+        Parser parser(bytes, pos);
+        const auto type = static_cast<Type>(parser.u8());
+        if (type != Type::Object && type != Type::EcmaArray)
+            return std::nullopt;
+        if (type == Type::EcmaArray)
+            parser.u32(); // a hint only
+        parser.eachProperty([&](std::size_t keyPos, std::size_t keyLen) {
+            parser.value(1, nullptr);
+            object.entries_.push_back({static_cast<std::uint32_t>(keyPos - 2),
+                                       static_cast<std::uint32_t>(keyPos + keyLen),
+                                       static_cast<std::uint32_t>(parser.pos())});
+        });
+    } catch (const Malformed&) {
+        return std::nullopt;
+    }
+    object.bytes_ = std::move(bytes);
+    return object;
 }
 
 void write(Bytes& out, const Value& v) {
@@ -306,6 +384,40 @@ void write(Bytes& out, const Value& v) {
             write(out, e);
         break;
     }
+}
+
+std::string_view EncodedObject::key(std::size_t i) const {
+    const Entry& e = entries_[i];
+    return {reinterpret_cast<const char*>(&bytes_[e.start + 2]), e.value - e.start - 2};
+}
+
+std::span<const std::uint8_t> EncodedObject::encoded(std::size_t i) const {
+    const Entry& e = entries_[i];
+    return std::span(bytes_).subspan(e.start, e.end - e.start);
+}
+
+std::optional<std::size_t> EncodedObject::find(std::string_view name) const {
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        if (key(i) == name)
+            return i;
+    return std::nullopt;
+}
+
+std::optional<Value> EncodedObject::value(std::string_view name) const {
+    const auto i = find(name);
+    if (!i)
+        return std::nullopt;
+    const Entry& e = entries_[*i];
+    std::size_t pos = 0;
+    return amf0::read(std::span(bytes_).subspan(e.value, e.end - e.value), pos);
+}
+
+void EncodedObject::eraseIf(const std::function<bool(std::size_t)>& drop) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        if (!drop(i))
+            entries_[kept++] = entries_[i];
+    entries_.resize(kept);
 }
 
 void writeScriptName(Bytes& out, std::string_view name) {

@@ -6,6 +6,7 @@
 #include "flv/byte_io.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -68,12 +69,49 @@ struct Property {
 };
 
 // Reads one value at `pos` and advances it; empty when the bytes end early, the nesting is
-// absurdly deep or a type is one we cannot skip over.
+// absurdly deep, a type is one we cannot skip over, or the values would take memory out of all
+// proportion to their bytes (millions of small ones: see EncodedObject).
 std::optional<Value> read(std::span<const std::uint8_t> data, std::size_t& pos);
 // Reads the name that starts every script data body ("onMetaData", "onCuePoint", ...).
 std::optional<std::string> readScriptName(std::span<const std::uint8_t> body, std::size_t& pos);
 
 void write(Bytes& out, const Value& value);
 void writeScriptName(Bytes& out, std::string_view name);
+// A property's key, as it stands before the property's value.
+void writeKey(Bytes& out, std::string_view key);
+
+// The properties of an object or ECMA array as they stand encoded, each value read only when
+// asked for: an onMetaData may hold millions of small values, and a Value for each would cost a
+// hundred times the bytes it takes. It takes a small multiple of its bytes, and written back,
+// each property is the same bytes again.
+class EncodedObject {
+public:
+    // The object or ECMA array that starts at `pos` of `bytes`, which it keeps; empty when there
+    // is none, or it is malformed in any of its values, as read() sees them.
+    static std::optional<EncodedObject> read(Bytes bytes, std::size_t pos);
+
+    std::size_t size() const { return entries_.size(); }
+    std::string_view key(std::size_t i) const;
+    // Property `i` as written: its key, then its value.
+    std::span<const std::uint8_t> encoded(std::size_t i) const;
+    // The first property named `key`.
+    std::optional<std::size_t> find(std::string_view key) const;
+    // The value of the first property named `key`, read; empty when there is none, or read()
+    // refuses it.
+    std::optional<Value> value(std::string_view key) const;
+    // Drops the properties `drop` names by their place.
+    void eraseIf(const std::function<bool(std::size_t)>& drop);
+
+private:
+    EncodedObject() = default;
+
+    struct Entry {
+        std::uint32_t start; // of the key's length
+        std::uint32_t value;
+        std::uint32_t end;
+    };
+    Bytes bytes_;
+    std::vector<Entry> entries_;
+};
 
 } // namespace tl::flv::amf0

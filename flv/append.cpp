@@ -5,7 +5,9 @@
 #include "flv/configuration.h"
 #include "flv/error.h"
 #include "flv/file_lock.h"
+#include "flv/file_os.h"
 #include "flv/input_file.h"
+#include "flv/input_stamp.h"
 #include "flv/joiner.h"
 #include "flv/metadata.h"
 #include "flv/output_file.h"
@@ -13,7 +15,10 @@
 #include "flv/writer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
+#include <new>
+#include <numeric>
 
 namespace tl::flv {
 
@@ -128,20 +133,43 @@ void undoInterruptedAppend(const std::filesystem::path& target, const WarningSin
         if (!record)
             committedEnd = interruptedAppendEnd(file);
     }
-    if (record)
-        record->restore(target);
-    else if (committedEnd)
-        truncateFile(target, *committedEnd);
-    else
+    if (!record && !committedEnd)
         return;
+    OutputFile file(target, OutputFile::Mode::Update);
+    if (record)
+        record->restore(file);
+    else
+        file.truncate(*committedEnd);
+    file.close();
     warn({.code = Code::InterruptedAppendUndone, .output = true, .path = target});
 }
 
-std::uint64_t totalSize(const std::vector<std::filesystem::path>& paths) {
-    std::uint64_t total = 0;
-    for (const auto& path : paths)
-        total += std::filesystem::file_size(path);
-    return std::max<std::uint64_t>(total, 1);
+// A target we may not write is left alone, whether it would grow in place or be rewritten: a
+// rewrite would replace it all the same where its folder lets us, and keep its mode.
+void refuseReadOnly(const std::filesystem::path& target) {
+    errno = 0;
+    const detail::NativeFile file(os::openFile(target, true, false));
+    if (!file && os::writeDenied()) {
+        std::string reason = os::systemReason();
+        throw Error(
+            {.code = Code::ReadOnly, .output = true, .path = target, .reason = std::move(reason)});
+    }
+}
+
+// An input is read under a shared lock, so that no append changes it meanwhile (see FileLock);
+// `done`: the share of the work done, which progress reports while it waits.
+std::optional<FileLock> lockToRead(const std::filesystem::path& input, std::size_t index,
+                                   const AppendOptions& options, double done) {
+    return FileLock::forReading(input, index, options.lockWait,
+                                [&options, done] { options.progress(done); });
+}
+
+// The inputs' sizes, by which progress is counted.
+std::vector<std::uint64_t> sizesOf(const std::vector<std::filesystem::path>& inputs) {
+    std::vector<std::uint64_t> sizes;
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+        sizes.push_back(stampOf(inputs[i], kFirstInput + i).size);
+    return sizes;
 }
 
 void appendInPlace(const std::filesystem::path& target,
@@ -150,17 +178,19 @@ void appendInPlace(const std::filesystem::path& target,
     const UndoRecord undo{r.size, r.state.tailPosition, r.head, r.tail};
     Bytes head = r.head;
     // Opening changes nothing yet, so a target we may not write needs no putting back.
-    auto file = std::make_unique<OutputFile>(target, OutputFile::Mode::Update);
+    OutputFile file(target, OutputFile::Mode::Update);
     try {
         // Past every byte this call writes, so nothing it saves is overwritten.
-        file->seek(std::max(r.size, expectedEnd));
-        file->write(undo.encode());
-        file->seek(r.state.tailPosition); // the record is in the file before the tail is touched
+        file.seek(std::max(r.size, expectedEnd));
+        file.write(undo.encode());
+        file.seek(r.state.tailPosition); // the record is in the file before the tail is touched
         options.checkpoint("saved");
 
-        TagWriter writer(*file);
+        TagWriter writer(file, target);
         CopyingSink sink(writer);
-        const double total = static_cast<double>(totalSize(inputs));
+        const std::vector<std::uint64_t> sizes = sizesOf(inputs);
+        const double total = static_cast<double>(std::max<std::uint64_t>(
+            std::accumulate(sizes.begin(), sizes.end(), std::uint64_t{0}), 1));
         std::uint64_t done = 0;
         SpliceOptions copy{
             options.force, [](const Diagnostic&) {},
@@ -168,13 +198,16 @@ void appendInPlace(const std::filesystem::path& target,
         OutputState state = r.state;
         Splicer splicer(state, copy);
         for (std::size_t i = 0; i < inputs.size(); ++i) {
+            const auto reading =
+                lockToRead(inputs[i], kFirstInput + i, options, static_cast<double>(done) / total);
             splicer.add(inputs[i], kFirstInput + i, i + 1 == inputs.size(), &sink);
-            done += std::filesystem::file_size(inputs[i]);
+            file.flush(); // every byte of it read before the lock goes
+            done += sizes[i];
         }
         if (state.position != expectedEnd || writer.position() != expectedEnd)
             throw Error({.code = Code::InputChanged, .output = true, .path = target});
         options.progress(1.0);
-        file->seek(kHeadPosition); // the new tags are in the file before onMetaData names them
+        file.seek(kHeadPosition); // the new tags are in the file before onMetaData names them
         options.checkpoint("written");
 
         // The commit: the header flags and onMetaData in one write, the first byte of which is
@@ -186,15 +219,17 @@ void appendInPlace(const std::filesystem::path& target,
         std::copy(metadata.begin(), metadata.end(),
                   head.begin() +
                       static_cast<std::ptrdiff_t>(kMetadataBodyPosition - kHeadPosition));
-        file->write(head);
-        file->close();
+        file.write(head);
+        file.flush();
         options.checkpoint("committed");
-        truncateFile(target, expectedEnd); // the record goes, and with it the way back
+        // The record goes, and with it the way back. Through the file opened, as everything
+        // here: another program may have moved it away and put another file in its place.
+        file.truncate(expectedEnd);
+        file.close();
     } catch (...) {
         // Not only our own errors: running out of memory halfway must put the target back too.
-        file.reset(); // closed, and what was still buffered dropped, before the restore
         try {
-            undo.restore(target);
+            undo.restore(file);
         } catch (const Error& failed) {
             // Its diagnostic names the target, as everything of the restore does.
             Diagnostic diagnostic = failed.diagnostic();
@@ -211,17 +246,16 @@ void appendInPlace(const std::filesystem::path& target,
     }
 }
 
-} // namespace
-
-AppendResult append(const std::filesystem::path& target,
-                    const std::vector<std::filesystem::path>& inputs,
-                    const AppendOptions& options) {
+AppendResult appendLocked(const std::filesystem::path& target,
+                          const std::vector<std::filesystem::path>& inputs,
+                          const AppendOptions& options) {
     if (inputs.empty())
         throw Error({.code = Code::NoInputs, .output = true, .path = target});
     refuseSpecialFile(target);
     refuseOverwritingAnInput(inputs, target, kFirstInput);
     FileLock lock(target, options.lockWait, [&options] { options.progress(0.0); });
     options.checkpoint("locked");
+    refuseReadOnly(target);
     undoInterruptedAppend(target, options.warn);
 
     auto resumed = resume(target);
@@ -229,8 +263,10 @@ AppendResult append(const std::filesystem::path& target,
         OutputState plan = resumed->state;
         SpliceOptions scan{options.force, options.warn};
         Splicer planner(plan, scan);
-        for (std::size_t i = 0; i < inputs.size(); ++i)
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            const auto reading = lockToRead(inputs[i], kFirstInput + i, options, 0.0);
             planner.add(inputs[i], kFirstInput + i, i + 1 == inputs.size(), nullptr);
+        }
         // A new configuration of a track needs its header before every keyframe, the target's
         // too: only a rewrite puts them there.
         auto metadata = plan.headersMissing
@@ -247,17 +283,35 @@ AppendResult append(const std::filesystem::path& target,
     if (const auto links = std::filesystem::hard_link_count(target, ec); !ec && links > 1)
         throw Error({.code = Code::HardLinks, .output = true, .path = target, .count = links});
     // The plan of join() runs again and repeats the warnings of the scan above: when that scan
-    // ran, it has reported them already.
+    // ran, it has reported them already. Only what the new onMetaData cannot hold is new.
     JoinOptions rewrite;
     rewrite.force = options.force;
-    rewrite.warn = resumed ? [](const Diagnostic&) {} : options.warn;
+    rewrite.warn = options.warn;
+    if (resumed)
+        rewrite.warn = [&options](const Diagnostic& warning) {
+            if (warning.code == Code::MetadataKeysDropped)
+                options.warn(warning);
+        };
     rewrite.progress = options.progress;
     rewrite.partFile = options.partFile;
     rewrite.reservedRoom = options.minimumRoom;
     std::vector<std::filesystem::path> all{target};
     all.insert(all.end(), inputs.begin(), inputs.end());
-    detail::writeJoined(all, target, rewrite, &lock);
+    detail::writeJoined(all, target, rewrite, {.lock = &lock, .isFirstInput = true});
     return AppendResult::Rewritten;
+}
+
+} // namespace
+
+AppendResult append(const std::filesystem::path& target,
+                    const std::vector<std::filesystem::path>& inputs,
+                    const AppendOptions& options) {
+    try {
+        return appendLocked(target, inputs, options);
+    } catch (const std::bad_alloc&) {
+        // An input's running out of memory names the input; this names the target.
+        throw Error({.code = Code::OutOfMemory, .output = true, .path = target});
+    }
 }
 
 } // namespace tl::flv

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "flv/diagnostic.h"
+#include "flv/file_lock.h"
 
 #include <chrono>
 #include <cstdint>
@@ -20,7 +21,7 @@ struct AppendOptions {
     // The least room a rewrite reserves for the keyframe index to grow into.
     std::uint32_t minimumRoom = 64 * 1024;
     // How long to wait for another run that is appending to the same target.
-    std::chrono::milliseconds lockWait{30000};
+    std::chrono::milliseconds lockWait = kLockWait;
     // Called at each step of the transaction ("locked", "saved", "written", "committed"), so a
     // test can stop the process there and see that a death at that point loses nothing.
     std::function<void(std::string_view)> checkpoint = [](std::string_view) {};

@@ -1,12 +1,11 @@
 #include "flv/append_undo.h"
 
 #include "flv/error.h"
-#include "flv/output_file.h"
 
 #include <algorithm>
 #include <array>
 #include <string_view>
-#include <system_error>
+#include <utility>
 
 namespace tl::flv {
 
@@ -74,22 +73,19 @@ std::optional<UndoRecord> UndoRecord::find(InputFile& file) {
     return r;
 }
 
-void UndoRecord::restore(const std::filesystem::path& target) const {
-    OutputFile file(target, OutputFile::Mode::Update);
-    file.seek(tailPosition);
-    file.write(tail);
-    file.seek(kHeadPosition);
-    file.write(head);
-    file.close();
-    truncateFile(target, size);
-}
-
-void truncateFile(const std::filesystem::path& path, std::uint64_t size) {
-    std::error_code ec;
-    std::filesystem::resize_file(path, size, ec);
-    if (ec)
-        throw Error(
-            {.code = Code::CannotRestore, .output = true, .path = path, .reason = ec.message()});
+void UndoRecord::restore(OutputFile& target) const {
+    try {
+        target.discard();
+        target.seek(tailPosition);
+        target.write(tail);
+        target.seek(kHeadPosition);
+        target.write(head);
+        target.truncate(size);
+    } catch (const Error& failed) {
+        Diagnostic diagnostic = failed.diagnostic();
+        diagnostic.code = Code::CannotRestore;
+        throw Error(std::move(diagnostic));
+    }
 }
 
 } // namespace tl::flv

@@ -12,6 +12,7 @@
 
 #include "flv/byte_io.h"
 #include "flv/input_file.h"
+#include "flv/output_file.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -31,12 +32,10 @@ struct UndoRecord {
     Bytes encode() const;
     // The record that ends `file`; empty when there is none, or only part of one.
     static std::optional<UndoRecord> find(InputFile& file);
-    // Puts the target back as it was before the append. Safe to repeat after a death halfway,
-    // since the record goes only with the last step.
-    void restore(const std::filesystem::path& target) const;
+    // Puts the target, open as `target`, back as it was before the append; what was still
+    // waiting to be written to it is dropped. Safe to repeat after a death halfway, since the
+    // record goes only with the last step. Throws Error (CannotRestore) when it fails.
+    void restore(OutputFile& target) const;
 };
-
-// Cuts a file back to `size` bytes.
-void truncateFile(const std::filesystem::path& path, std::uint64_t size);
 
 } // namespace tl::flv

@@ -1,6 +1,7 @@
 #include "flv/check.h"
 
 #include "flv/error.h"
+#include "flv/file_lock.h"
 #include "flv/splicer.h"
 
 #include <algorithm>
@@ -24,8 +25,8 @@ InputSummary summarize(const std::filesystem::path& input, std::size_t index,
     summary.pictureSize = state.facts.pictureSize;
     if (!summary.pictureSize && state.userMetadata) {
         // A stream whose headers do not tell its picture size may still have it in metadata.
-        const amf0::Value* width = state.userMetadata->find("width");
-        const amf0::Value* height = state.userMetadata->find("height");
+        const auto width = state.userMetadata->value("width");
+        const auto height = state.userMetadata->value("height");
         if (width && height && width->type == amf0::Type::Number &&
             height->type == amf0::Type::Number && width->number >= 1 && height->number >= 1 &&
             width->number < 65536 && height->number < 65536)
@@ -76,6 +77,8 @@ CheckResult checkJoin(const std::vector<std::filesystem::path>& inputs, bool for
     Splicer planner(plan, {force, warn, reached});
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         try {
+            // Read as one committed state, as a join reads it.
+            const auto reading = FileLock::forReading(inputs[i], i, kLockWait, [] {});
             InputSummary summary = summarize(inputs[i], i, reached);
             done += sizes[i];
             planner.add(inputs[i], i, i + 1 == inputs.size(), nullptr);

@@ -1,7 +1,10 @@
 #include "flv/committed.h"
 
+#include "flv/append_undo.h"
 #include "flv/metadata.h"
 #include "flv/reader.h"
+
+#include <utility>
 
 namespace tl::flv {
 
@@ -23,10 +26,20 @@ std::optional<std::uint64_t> interruptedAppendEnd(InputFile& file) {
 }
 
 void readAsCommitted(InputFile& file, const WarningSink& warn) {
-    if (const auto end = interruptedAppendEnd(file)) {
-        file.endAt(*end);
-        warn(file.about(Code::InterruptedAppendSkipped, *end));
+    std::optional<std::uint64_t> end;
+    if (auto record = UndoRecord::find(file)) {
+        // The head and the end markers as they were: the append may have written over both.
+        end = record->size;
+        file.endAt(record->size);
+        file.replace(UndoRecord::kHeadPosition, std::move(record->head));
+        file.replace(record->tailPosition, std::move(record->tail));
+    } else {
+        end = interruptedAppendEnd(file);
+        if (end)
+            file.endAt(*end);
     }
+    if (end)
+        warn(file.about(Code::InterruptedAppendSkipped, *end));
 }
 
 } // namespace tl::flv

@@ -22,7 +22,9 @@ std::optional<OutputState> ownState(InputFile& file, Bytes& metadata);
 std::optional<std::uint64_t> interruptedAppendEnd(InputFile& file);
 
 // Makes `file` read as it was before an append that died while writing to it (see append.h),
-// with a warning; other files are read as they are.
+// with a warning: as the next append will put it back, up to the size committed before it and
+// with the bytes its undo record saved in place of those it overwrote. Other files are read as
+// they are.
 void readAsCommitted(InputFile& file, const WarningSink& warn);
 
 } // namespace tl::flv

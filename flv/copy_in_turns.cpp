@@ -5,6 +5,7 @@
 #include <exception>
 #include <mutex>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 namespace tl::flv {
@@ -56,9 +57,10 @@ void copyInTurns(const CopyRange& range, std::uint64_t at, std::span<std::uint8_
         throw std::logic_error("copyInTurns needs two buffers of one size");
     const std::uint64_t blocks = (range.size() + blockSize - 1) / blockSize;
     Turns turns;
-    const auto work = [&](std::uint64_t first, std::span<std::uint8_t> buffer) {
+    // Every `step`th block from `first` on.
+    const auto work = [&](std::uint64_t first, std::uint64_t step, std::span<std::uint8_t> buffer) {
         try {
-            for (std::uint64_t block = first; block < blocks; block += 2) {
+            for (std::uint64_t block = first; block < blocks; block += step) {
                 const std::uint64_t offset = block * blockSize;
                 const auto len = static_cast<std::size_t>(
                     std::min<std::uint64_t>(blockSize, range.size() - offset));
@@ -72,8 +74,16 @@ void copyInTurns(const CopyRange& range, std::uint64_t at, std::span<std::uint8_
             turns.fail(std::current_exception());
         }
     };
-    std::thread other(work, 1, secondBuffer);
-    work(0, firstBuffer);
+    std::thread other;
+    try {
+        other = std::thread(work, 1, 2, secondBuffer);
+    } catch (const std::system_error&) {
+        // No thread to be had (a limit on the user's processes, say): this one copies alone.
+        work(0, 1, firstBuffer);
+        turns.rethrowFailure();
+        return;
+    }
+    work(0, 2, firstBuffer);
     other.join();
     turns.rethrowFailure();
 }

@@ -13,7 +13,8 @@ constexpr std::size_t kMaxPatchBytes = std::size_t{1} << 20;
 } // namespace
 
 CopyRange::CopyRange(const InputFile& from, std::uint64_t pos)
-    : file_(from.file_), path_(from.path()), input_(from.input()), pos_(pos) {}
+    : file_(from.file_), overlay_(from.overlay_), path_(from.path()), input_(from.input()),
+      pos_(pos) {}
 
 bool CopyRange::continues(const InputFile& from, std::uint64_t pos) const {
     return len_ > 0 && file_ == from.file_ && pos_ + len_ == pos &&
@@ -35,6 +36,8 @@ void CopyRange::readFrom(const InputFile* from) {
 
 void CopyRange::read(std::uint64_t offset, std::uint8_t* out, std::size_t len) const {
     detail::readExactly(*file_, path_, input_, pos_ + offset, out, len);
+    if (overlay_)
+        overlay_->apply(pos_ + offset, out, len);
     const std::uint64_t end = offset + len;
     auto patch = std::partition_point(patches_.begin(), patches_.end(),
                                       [&](const Patch& p) { return p.at + p.len <= offset; });

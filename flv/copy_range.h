@@ -27,8 +27,9 @@ public:
     bool continues(const InputFile& from, std::uint64_t pos) const;
     // Adds the next `len` bytes, the first of them replaced by `head` (at most 255 bytes).
     void extend(std::uint64_t len, std::span<const std::uint8_t> head);
-    // The bytes are read from `from` from now on, which must be the same input, opened anew;
-    // null: from nowhere yet (the range holds no open file meanwhile).
+    // The bytes are read from `from` from now on, which must be the same input, opened anew
+    // (its bytes replaced as they were in the file the range was made from); null: from nowhere
+    // yet (the range holds no open file meanwhile).
     void readFrom(const InputFile* from);
     // The memory the range holds.
     std::size_t footprint() const;
@@ -47,6 +48,7 @@ private:
     };
 
     std::shared_ptr<const detail::NativeFile> file_;
+    std::shared_ptr<const Overlay> overlay_; // of the file the range was made from
     std::filesystem::path path_;
     std::optional<std::size_t> input_;
     std::uint64_t pos_ = 0;

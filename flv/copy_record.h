@@ -26,6 +26,8 @@ public:
     using TagOutput::write;
     void write(const std::uint8_t* data, std::size_t len) override;
 
+    // Ends the record: the range the last input left open counts against the limit too.
+    void finish() { closeRange(); }
     // False once the record outgrew its limit.
     bool complete() const { return complete_; }
     // The memory the closed part of the record takes, as weighed against the limit.

@@ -28,6 +28,10 @@ std::string_view codeName(Code code) {
         return "lock-timeout";
     case Code::CannotRestore:
         return "cannot-restore";
+    case Code::TagTooLarge:
+        return "tag-too-large";
+    case Code::MetadataTooLarge:
+        return "metadata-too-large";
     case Code::Empty:
         return "empty";
     case Code::NotFlv:
@@ -44,8 +48,12 @@ std::string_view codeName(Code code) {
         return "output-is-input";
     case Code::HardLinks:
         return "hard-links";
+    case Code::ReadOnly:
+        return "read-only";
     case Code::Interrupted:
         return "interrupted";
+    case Code::OutOfMemory:
+        return "out-of-memory";
     case Code::Unexpected:
         return "unexpected";
     case Code::CutOffTail:
@@ -68,6 +76,8 @@ std::string_view codeName(Code code) {
         return "config-changed";
     case Code::MetadataUnreadable:
         return "metadata-unreadable";
+    case Code::MetadataKeysDropped:
+        return "metadata-keys-dropped";
     case Code::CodecDiffersForced:
         return "codec-differs-forced";
     case Code::InterruptedAppendSkipped:

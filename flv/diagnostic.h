@@ -42,32 +42,42 @@ enum class Code : std::uint8_t {
     PartFileTaken, // another run took away the part file beside the output, again and again
     OutputInUse,   // the output cannot be replaced while another program holds it open: `reason`
     CannotLock,    // `reason`
-    LockTimeout,   // another run kept the target locked for longer than the call would wait
+    // Another run kept the file locked for longer than the call would wait: an input that a run
+    // is writing, or the output, which runs may be reading or writing.
+    LockTimeout,
     CannotRestore, // `reason`
+    TagTooLarge,   // a tag of `count` bytes of body was to be written: more than FLV allows
+    // The output's own onMetaData fields do not fit in one tag: `count` keyframes in its index.
+    MetadataTooLarge,
     // Inputs that cannot be joined.
     Empty,
     NotFlv,
     CodecDiffers, // `codecs`: each stream whose codec differs; --force overrides it
     TooLong,      // the output would run past the last timestamp FLV has, at `offset` of the input
     // Calls that cannot be carried out.
-    NoInputs,      // `output` and `path` name the target of an append
+    // `output` and `path` name the target of an append; `path` alone, a list of the inputs
+    // (--inputs-from) that names none.
+    NoInputs,
     NothingToJoin, // none of the inputs holds an audio or video frame
     OutputIsInput, // `input`: the one the output is
     HardLinks,     // the target would lose its other names if rewritten: `count` links
+    ReadOnly,      // the target of an append may not be written: `reason`
     Interrupted,   // the caller stopped the call
-    Unexpected,    // a failure not of the files: `reason` (running out of memory, say)
+    OutOfMemory,   // while the file named was read (`input`) or written (`output`)
+    Unexpected,    // a failure not of the files: `reason`
     // What was worked around: warnings.
-    CutOffTail,         // `count` bytes from `offset` on are no complete tag and are dropped
-    DamagedBytes,       // `count` bytes at `offset` are skipped to the next good tag
-    TagSizesRewritten,  // PreviousTagSize fields disagree with their tags, first at `offset`
-    NoTags,             // the input adds nothing
-    NoFrames,           // the input adds no picture and no sound
-    TimestampsRestart,  // at `offset`: placed after what came before, as at a join
-    TimestampsBack,     // at `offset`: held level
-    StrayCodecTag,      // the tag at `offset` names another codec than its file: `codecs`, dropped
-    ConfigChanged,      // `stream`'s configuration (of the same codec) changes at `offset`
-    MetadataUnreadable, // the onMetaData at `offset`: its keys are not kept
-    CodecDiffersForced, // CodecDiffers, joined anyway because of --force
+    CutOffTail,          // `count` bytes from `offset` on are no complete tag and are dropped
+    DamagedBytes,        // `count` bytes at `offset` are skipped to the next good tag
+    TagSizesRewritten,   // PreviousTagSize fields disagree with their tags, first at `offset`
+    NoTags,              // the input adds nothing
+    NoFrames,            // the input adds no picture and no sound
+    TimestampsRestart,   // at `offset`: placed after what came before, as at a join
+    TimestampsBack,      // at `offset`: held level
+    StrayCodecTag,       // the tag at `offset` names another codec than its file: `codecs`, dropped
+    ConfigChanged,       // `stream`'s configuration (of the same codec) changes at `offset`
+    MetadataUnreadable,  // the onMetaData at `offset`: its keys are not kept
+    MetadataKeysDropped, // `keys` of the input's onMetaData do not fit in the output's
+    CodecDiffersForced,  // CodecDiffers, joined anyway because of --force
     InterruptedAppendSkipped, // the input is read up to `offset`, where the last append ended
     InterruptedAppendUndone,  // the target of an append is put back before this one
     StalePartRemoved,         // `path`: a part file that a killed run left beside the output
@@ -120,6 +130,7 @@ struct Diagnostic {
     Stream stream = Stream::Video;
     bool nothingWritten = false;
     std::vector<CodecDifference> codecs{};
+    std::vector<std::string> keys{}; // of an onMetaData
     // The call failed after it had changed its target and failed again to put it back: the next
     // append to the target does that.
     bool undoPending = false;

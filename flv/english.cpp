@@ -40,6 +40,21 @@ std::string differs(const CodecDifference& difference, const std::filesystem::pa
            " in " + quoted(path) + ")";
 }
 
+// "the key 'a'", "the keys 'a', 'b' and 'c'", or the first few and how many others.
+std::string keyList(const std::vector<std::string>& keys) {
+    constexpr std::size_t kShown = 8;
+    std::string text = keys.size() == 1 ? "the key " : "the keys ";
+    const std::size_t shown = keys.size() > kShown ? kShown - 1 : keys.size();
+    for (std::size_t i = 0; i < shown; ++i)
+        text += std::string(i == 0                 ? ""
+                            : i + 1 == keys.size() ? " and "
+                                                   : ", ") +
+                "'" + keys[i] + "'";
+    if (shown < keys.size())
+        text += " and " + std::to_string(keys.size() - shown) + " others";
+    return text;
+}
+
 std::string sentence(const Diagnostic& d) {
     const std::string file = quoted(d.path);
     switch (d.code) {
@@ -73,10 +88,20 @@ std::string sentence(const Diagnostic& d) {
     case Code::CannotLock:
         return "cannot lock " + file + ": " + d.reason;
     case Code::LockTimeout:
-        return "cannot lock " + file +
+        if (d.output)
+            return "cannot lock " + file +
+                   ": another run is still using it; try again when it has finished";
+        return "cannot read " + file +
                ": another run is still writing it; try again when it has finished";
     case Code::CannotRestore:
         return "cannot restore " + file + ": " + d.reason;
+    case Code::TagTooLarge:
+        return "cannot write " + file + ": a tag of " + std::to_string(d.count) +
+               " bytes is larger than FLV allows (16 MiB)";
+    case Code::MetadataTooLarge:
+        return "cannot write " + file + ": its keyframe index (" + std::to_string(d.count) +
+               " keyframes) does not fit in one onMetaData tag, which FLV limits to 16 MiB; join "
+               "fewer inputs at a time";
     case Code::Empty:
         return file + " is empty";
     case Code::NotFlv:
@@ -94,6 +119,8 @@ std::string sentence(const Diagnostic& d) {
     case Code::NoInputs:
         if (d.output)
             return "nothing to append to " + file + ": no input files";
+        if (!d.path.empty())
+            return "nothing to join: " + file + " names no input files";
         return "nothing to join: no input files";
     case Code::NothingToJoin:
         return "nothing to join: none of the inputs holds an audio or video frame";
@@ -102,8 +129,12 @@ std::string sentence(const Diagnostic& d) {
     case Code::HardLinks:
         return "cannot append to " + file + ": it has " + std::to_string(d.count) +
                " hard links, which rewriting it would separate; append to a copy of it";
+    case Code::ReadOnly:
+        return "cannot append to " + file + ": it is read-only (" + d.reason + ")";
     case Code::Interrupted:
         return "interrupted; nothing was written or changed";
+    case Code::OutOfMemory:
+        return std::string("not enough memory to ") + (d.output ? "write " : "read ") + file;
     case Code::Unexpected:
         return d.reason;
     case Code::CutOffTail:
@@ -140,6 +171,12 @@ std::string sentence(const Diagnostic& d) {
                "can seek";
     case Code::MetadataUnreadable:
         return file + ": its onMetaData cannot be read; its keys are not kept";
+    case Code::MetadataKeysDropped: {
+        const bool one = d.keys.size() == 1;
+        return file + ": " + keyList(d.keys) + " of its onMetaData " + (one ? "does" : "do") +
+               " not fit beside the joined file's own in one tag, which FLV limits to 16 MiB; " +
+               (one ? "it is" : "they are") + " dropped";
+    }
     case Code::CodecDiffersForced:
         return (d.codecs.empty() ? std::string() : differs(d.codecs[0], d.path)) +
                "; joined anyway because of --force";

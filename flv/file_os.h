@@ -13,6 +13,9 @@ namespace tl::flv::os {
 
 // What the system said about the call that failed last.
 std::string systemReason();
+// Whether the call that failed last was refused for want of the right to write: the file or its
+// file system is read-only to the caller.
+bool writeDenied();
 
 std::intptr_t openFile(const std::filesystem::path& path, bool write, bool createNew);
 bool closeFile(std::intptr_t handle);
@@ -24,11 +27,18 @@ bool writeAt(std::intptr_t handle, std::uint64_t pos, const std::uint8_t* data, 
 // About as many bytes as one more read call costs, in time, to copy from the system's cache: a
 // scan reads on through a gap this short rather than jump it with a call of its own.
 extern const std::size_t kBytesWorthACall;
+// Cuts the file open as `handle` (for writing) back to `size` bytes.
+bool truncate(std::intptr_t handle, std::uint64_t size);
 
 // A handle that can hold the lock of FileLock without keeping anyone from the file.
 std::intptr_t openToLock(const std::filesystem::path& path);
-// Takes the lock if nobody holds it; never waits.
-bool lockExclusive(std::intptr_t handle);
+enum class Lock {
+    Taken,
+    Held,   // by another handle, in a way that keeps this one out
+    Failed, // the system cannot lock this file
+};
+// Takes the lock, shared or exclusive, if no other handle holds one in the way; never waits.
+Lock lock(std::intptr_t handle, bool shared);
 // Whether `path` still names the file open as `handle`.
 bool stillNamedBy(std::intptr_t handle, const std::filesystem::path& path);
 

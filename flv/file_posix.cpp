@@ -24,6 +24,10 @@ std::string systemReason() {
     return errno ? std::strerror(errno) : "unknown error";
 }
 
+bool writeDenied() {
+    return errno == EACCES || errno == EPERM || errno == EROFS;
+}
+
 std::intptr_t openFile(const std::filesystem::path& path, bool write, bool createNew) {
     // Reading never waits in open(): a pipe without a writer would hold it forever, and the
     // type is checked only once the file is open.
@@ -78,6 +82,13 @@ bool writeAt(std::intptr_t handle, std::uint64_t pos, const std::uint8_t* data, 
     return true;
 }
 
+bool truncate(std::intptr_t handle, std::uint64_t size) {
+    while (::ftruncate(native(handle), static_cast<off_t>(size)) != 0)
+        if (errno != EINTR)
+            return false;
+    return true;
+}
+
 std::intptr_t openToLock(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     return fd < 0 ? detail::NativeFile::kNone : fd;
@@ -85,11 +96,11 @@ std::intptr_t openToLock(const std::filesystem::path& path) {
 
 // flock, not fcntl: an fcntl lock would go with the first close of any descriptor of the file,
 // and we open the locked file again to read and write it.
-bool lockExclusive(std::intptr_t handle) {
-    while (::flock(native(handle), LOCK_EX | LOCK_NB) != 0)
+Lock lock(std::intptr_t handle, bool shared) {
+    while (::flock(native(handle), (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0)
         if (errno != EINTR)
-            return false;
-    return true;
+            return errno == EWOULDBLOCK ? Lock::Held : Lock::Failed;
+    return Lock::Taken;
 }
 
 bool stillNamedBy(std::intptr_t handle, const std::filesystem::path& path) {

@@ -37,6 +37,11 @@ std::string systemReason() {
     return err ? std::system_category().message(static_cast<int>(err)) : "unknown error";
 }
 
+bool writeDenied() {
+    const DWORD err = ::GetLastError();
+    return err == ERROR_ACCESS_DENIED || err == ERROR_WRITE_PROTECT;
+}
+
 std::intptr_t openFile(const std::filesystem::path& path, bool write, bool createNew) {
     // Letting others delete or rename the file is what lets a rewrite replace a target that a
     // reader or writer of ours holds open, as on other systems; the handle keeps the old file.
@@ -93,6 +98,12 @@ bool writeAt(std::intptr_t handle, std::uint64_t pos, const std::uint8_t* data, 
     return true;
 }
 
+bool truncate(std::intptr_t handle, std::uint64_t size) {
+    FILE_END_OF_FILE_INFO end{};
+    end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+    return ::SetFileInformationByHandle(native(handle), FileEndOfFileInfo, &end, sizeof end) != 0;
+}
+
 std::intptr_t openToLock(const std::filesystem::path& path) {
     // Sharing everything: the lock must not keep our own writes, or the rename of a rewrite,
     // from the file.
@@ -103,14 +114,16 @@ std::intptr_t openToLock(const std::filesystem::path& path) {
                                      : reinterpret_cast<std::intptr_t>(h);
 }
 
-bool lockExclusive(std::intptr_t handle) {
+Lock lock(std::intptr_t handle, bool shared) {
     // Byte-range locks on Windows keep every other handle from the bytes locked, so the lock is
     // taken on one byte far past any end a file of ours can reach.
     OVERLAPPED o{};
     o.Offset = 0xFFFFFFFEu;
     o.OffsetHigh = 0x7FFFFFFFu;
-    return ::LockFileEx(native(handle), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1,
-                        0, &o) != 0;
+    const DWORD flags = (shared ? 0 : LOCKFILE_EXCLUSIVE_LOCK) | LOCKFILE_FAIL_IMMEDIATELY;
+    if (::LockFileEx(native(handle), flags, 0, 1, 0, &o))
+        return Lock::Taken;
+    return ::GetLastError() == ERROR_LOCK_VIOLATION ? Lock::Held : Lock::Failed;
 }
 
 namespace {

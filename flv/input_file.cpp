@@ -66,6 +66,14 @@ void InputFile::endAt(std::uint64_t end) {
     current_.len = ahead_.len = 0; // they may hold bytes past the new end
 }
 
+void InputFile::replace(std::uint64_t pos, Bytes bytes) {
+    // A new overlay: copies made before go on reading what they were made with.
+    auto overlay = overlay_ ? std::make_shared<Overlay>(*overlay_) : std::make_shared<Overlay>();
+    overlay->add(pos, std::move(bytes));
+    overlay_ = std::move(overlay);
+    current_.len = ahead_.len = 0; // they may hold the bytes replaced
+}
+
 void InputFile::fail(std::optional<std::uint64_t> pos, const std::string& reason) const {
     detail::failReading(path_, input_, pos, reason);
 }
@@ -94,6 +102,8 @@ void InputFile::fill(Block& block, std::uint64_t pos, std::size_t len) {
         fail(pos, os::systemReason());
     if (got < len)
         detail::failChanged(path_, input_, pos);
+    if (overlay_)
+        overlay_->apply(pos, block.bytes.data(), got);
     block.pos = pos;
     block.len = got;
 }
@@ -128,6 +138,8 @@ void InputFile::peek(std::uint64_t pos, std::uint8_t* out, std::size_t len) {
     }
     // Too long to be worth keeping: straight into the caller's memory.
     detail::readExactly(*file_, path_, input_, pos, out, len);
+    if (overlay_)
+        overlay_->apply(pos, out, len);
 }
 
 } // namespace tl::flv

@@ -3,6 +3,7 @@
 #include "flv/byte_io.h"
 #include "flv/diagnostic.h"
 #include "flv/native_file.h"
+#include "flv/overlay.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -36,6 +37,9 @@ public:
     std::size_t window() const { return window_; }
     // Reads the file from here on as if it ended at `end` (when that is sooner).
     void endAt(std::uint64_t end);
+    // Reads `bytes` at `pos` from here on, in place of the file's own; so do the copies made
+    // from it (see CopyRange).
+    void replace(std::uint64_t pos, Bytes bytes);
 
     // The bytes [pos, pos + len); the range must lie in the file. The pointer stays valid until
     // the next view.
@@ -72,6 +76,7 @@ private:
     std::optional<std::size_t> input_;
     // Shared with the copies still pending from it, which may outlive this object.
     std::shared_ptr<const detail::NativeFile> file_;
+    std::shared_ptr<const Overlay> overlay_; // none: the file's bytes are read as they are
     std::uint64_t size_ = 0;
     std::size_t window_;
     // The least a read fetches now: the window, doubled at each read that lands near the last.

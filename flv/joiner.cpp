@@ -3,7 +3,9 @@
 #include "fileid/same_file.h"
 #include "flv/copy_record.h"
 #include "flv/error.h"
+#include "flv/file_lock.h"
 #include "flv/input_file.h"
+#include "flv/input_stamp.h"
 #include "flv/metadata.h"
 #include "flv/output_file.h"
 #include "flv/pending_file.h"
@@ -11,6 +13,7 @@
 #include "flv/writer.h"
 
 #include <limits>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -41,22 +44,31 @@ std::uint64_t metadataTagSize(std::size_t body) {
     return TagHeader::kSize + body + TagHeader::kTrailerSize;
 }
 
-// An input as the plan saw it.
-struct Seen {
-    std::uint64_t size = 0;
-    std::filesystem::file_time_type modified;
-};
-
-Seen seen(const std::filesystem::path& input) {
-    return {std::filesystem::file_size(input), std::filesystem::last_write_time(input)};
-}
-
 // An input cut, grown or rewritten after the plan saw it would not be copied as planned.
-void checkUnchanged(const std::filesystem::path& input, std::size_t index, const Seen& planned) {
-    const Seen now = seen(input);
-    if (now.size != planned.size || now.modified != planned.modified)
+void checkUnchanged(const std::filesystem::path& input, std::size_t index,
+                    const InputStamp& planned) {
+    if (stampOf(input, index) != planned)
         throw Error(
             {.code = Code::InputChanged, .input = index, .path = input, .nothingWritten = true});
+}
+
+// An existing output is locked as an append locks its target: renaming ours over a file that
+// another run is still growing would leave that run writing into the one it has open, and
+// truncating or growing whatever now has its name. An output that does not exist, or one we
+// cannot open to lock, is written as before.
+std::optional<FileLock> lockOutput(const std::filesystem::path& output,
+                                   const JoinOptions& options) {
+    std::error_code ec;
+    if (!std::filesystem::exists(output, ec))
+        return std::nullopt;
+    try {
+        return FileLock(output, options.lockWait, [&options] { options.progress(0.0); });
+    } catch (const Error& failed) {
+        const Code code = failed.diagnostic().code;
+        if (code == Code::NotFound || code == Code::CannotLock)
+            return std::nullopt;
+        throw;
+    }
 }
 
 // The output did not come out as planned: some input changed in a way no check above saw.
@@ -73,21 +85,26 @@ struct Plan {
     OutputState start; // what the writing pass starts from as well
     OutputState state;
     CopyRecord record;
-    std::vector<Seen> inputs; // as planned
+    std::vector<InputStamp> inputs; // as planned
     std::uint64_t totalInput = 0;
 };
 
-void planJoin(const std::vector<std::filesystem::path>& inputs, const JoinOptions& options,
-              const WarningSink& warn, Plan& plan) {
+// `lockToRead(i)` holds input `i` still while it is read.
+template <typename LockToRead>
+void planJoin(const std::vector<std::filesystem::path>& inputs, const std::filesystem::path& output,
+              const JoinOptions& options, const WarningSink& warn, const LockToRead& lockToRead,
+              Plan& plan) {
     Splicer planner(plan.state, {options.force, warn});
-    TagWriter recorder(plan.record);
+    TagWriter recorder(plan.record, output);
     CopyingSink recording(recorder);
     for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const auto lock = lockToRead(i);
         plan.record.beginInput(i);
         planner.add(inputs[i], i, i + 1 == inputs.size(), &recording);
-        plan.inputs.push_back(seen(inputs[i]));
+        plan.inputs.push_back(stampOf(inputs[i], i));
         plan.totalInput += plan.inputs.back().size;
     }
+    plan.record.finish();
 }
 
 } // namespace
@@ -109,81 +126,94 @@ void join(const std::vector<std::filesystem::path>& inputs, const std::filesyste
           const JoinOptions& options) {
     refuseSpecialFile(output); // before the inputs are read, not after
     refuseOverwritingAnInput(inputs, output, 0);
-    detail::writeJoined(inputs, output, options);
+    std::optional<FileLock> lock = lockOutput(output, options);
+    try {
+        detail::writeJoined(inputs, output, options, {.lock = lock ? &*lock : nullptr});
+    } catch (const std::bad_alloc&) {
+        throw Error({.code = Code::OutOfMemory, .output = true, .path = output});
+    }
 }
 
 void detail::writeJoined(const std::vector<std::filesystem::path>& inputs,
                          const std::filesystem::path& output, const JoinOptions& options,
-                         FileLock* outputLock) {
+                         const HeldOutput& held) {
     if (inputs.empty())
         throw Error({.code = Code::NoInputs});
+    std::uint64_t totalInput = 0;
+    std::uint64_t done = 0;
+    const auto progress = [&](std::uint64_t pos) {
+        options.progress(static_cast<double>(done + pos) /
+                         static_cast<double>(std::max<std::uint64_t>(totalInput, 1)));
+    };
+    const auto lockToRead = [&](std::size_t i) -> std::optional<FileLock> {
+        if (i == 0 && held.isFirstInput)
+            return std::nullopt;
+        return FileLock::forReading(inputs[i], i, options.lockWait, [&] { progress(0); });
+    };
 
     std::optional<Plan> planned(std::in_place, OutputState{}, options.recordLimit);
-    planJoin(inputs, options, options.warn, *planned);
+    planJoin(inputs, output, options, options.warn, lockToRead, *planned);
     if (planned->state.headersMissing) {
         // A track got another configuration after keyframes that lack its header, which a
         // player that seeks there needs: planned again, with it before every keyframe. The
         // first plan has given the warnings.
         const WarningSink given = [](const Diagnostic&) {};
         planned.emplace(planned->state.startOver(), options.recordLimit);
-        planJoin(inputs, options, given, *planned);
+        planJoin(inputs, output, options, given, lockToRead, *planned);
     }
     OutputState& plan = planned->state;
     CopyRecord& record = planned->record;
+    totalInput = planned->totalInput;
     if (!plan.hasFrames())
         throw Error({.code = Code::NothingToJoin});
     std::optional<std::uint32_t> room = options.reservedRoom;
     if (room)
         room = std::max<std::uint32_t>(*room, indexBytes(plan));
-    const std::size_t metadataSize = metadataBody(plan, 0, room).size();
+    if (auto dropped = fitMetadata(plan, room, output); !dropped.empty())
+        options.warn({.code = Code::MetadataKeysDropped,
+                      .input = plan.userMetadataInput,
+                      .path = plan.userMetadataSource,
+                      .keys = std::move(dropped)});
+    const std::size_t plannedSize = metadataSize(plan, room);
     const std::uint64_t dataStart =
-        FileHeader::kSizeWithFirstTagSize + metadataTagSize(metadataSize);
+        FileHeader::kSizeWithFirstTagSize + metadataTagSize(plannedSize);
     shiftPositions(plan, dataStart);
     const Bytes metadata = metadataBody(plan, plan.position, room);
-    if (metadata.size() != metadataSize)
+    if (metadata.size() != plannedSize)
         throw std::logic_error("onMetaData changed size with its values");
 
     PendingFile pending(output, options.warn, options.partFile);
-    TagWriter writer(pending.file());
+    TagWriter writer(pending.file(), output);
     FileHeader header;
     header.hasVideo = plan.video.present();
     header.hasAudio = plan.audio.present();
     writer.writeFileHeader(header);
     TagHeader metadataHeader;
     metadataHeader.type = static_cast<std::uint8_t>(TagType::Script);
-    metadataHeader.dataSize = static_cast<std::uint32_t>(metadata.size());
     writer.writeTag(metadataHeader, metadata);
 
-    std::uint64_t done = 0;
-    const auto progress = [&](std::uint64_t pos) {
-        options.progress(static_cast<double>(done + pos) /
-                         static_cast<double>(std::max<std::uint64_t>(planned->totalInput, 1)));
-    };
-    if (record.complete()) {
-        for (std::size_t i = 0; i < inputs.size(); ++i) {
-            checkUnchanged(inputs[i], i, planned->inputs[i]);
-            const InputFile input(inputs[i], kScanWindow, i);
-            record.replay(i, input, pending.file(), progress);
-            done += planned->inputs[i].size;
-        }
-    } else {
-        // Too much to hold: the tags are read again and the same decisions taken.
-        OutputState written = planned->start;
-        written.position = dataStart;
-        Splicer copier(written, {options.force, [](const Diagnostic&) {}, progress});
-        CopyingSink sink(writer);
-        for (std::size_t i = 0; i < inputs.size(); ++i) {
-            checkUnchanged(inputs[i], i, planned->inputs[i]);
+    // Where the record outgrew its limit, the tags are read again and the same decisions taken.
+    OutputState written = planned->start;
+    written.position = dataStart;
+    Splicer copier(written, {options.force, [](const Diagnostic&) {}, progress});
+    CopyingSink sink(writer);
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const auto lock = lockToRead(i);
+        checkUnchanged(inputs[i], i, planned->inputs[i]);
+        if (record.complete())
+            record.replay(i, InputFile(inputs[i], kScanWindow, i), pending.file(), progress);
+        else
             copier.add(inputs[i], i, i + 1 == inputs.size(), &sink);
-            done += planned->inputs[i].size;
-        }
-        if (written.position != plan.position || written.keyframes.size() != plan.keyframes.size())
-            failChangedInputs();
+        pending.file().flush(); // every byte of it read before the lock goes
+        done += planned->inputs[i].size;
     }
+    if (!record.complete() &&
+        (written.position != plan.position || written.keyframes.size() != plan.keyframes.size()))
+        failChangedInputs();
     if (writer.position() != plan.position)
         failChangedInputs();
     options.progress(1.0); // before the commit: whatever it throws still leaves nothing behind
-    pending.commit(outputLock);
+    pending.commit(held.lock);
 }
 
 } // namespace tl::flv

@@ -1,7 +1,10 @@
 #include "flv/metadata.h"
 
+#include "flv/error.h"
 #include "flv/tag.h"
 
+#include <algorithm>
+#include <bitset>
 #include <cmath>
 
 namespace tl::flv {
@@ -69,6 +72,137 @@ Value privateBlock(const OutputState& s, std::uint32_t paddingBytes) {
     return Value::makeNumberArray(std::move(slots));
 }
 
+// The onMetaData we write: the first input's properties as they stand, ours in place of the
+// first of them by the same name, and ours that it lacks after them all.
+class Described {
+public:
+    explicit Described(const amf0::EncodedObject* carried) : carried_(carried) {}
+
+    bool has(std::string_view key) const {
+        return findOwn(key) != own_.end() || (carried_ && carried_->find(key) && !erased(key));
+    }
+    void set(std::string key, Value value) {
+        if (const auto o = findOwn(key); o != own_.end()) {
+            o->value = std::move(value);
+            return;
+        }
+        note(key);
+        own_.push_back({std::move(key), std::move(value)});
+    }
+    // Drops the properties of that name, the first input's and ours.
+    void erase(std::string_view key) {
+        std::erase_if(own_, [key](const Property& p) { return p.key == key; });
+        if (!erased(key)) {
+            note(key);
+            erased_.emplace_back(key);
+        }
+    }
+
+    // What encode() gives takes this many bytes.
+    std::size_t size() const {
+        Bytes scratch;
+        amf0::writeScriptName(scratch, "onMetaData");
+        std::size_t total = scratch.size() + 5 + 3; // the array's type and count, its end
+        inOrder([&](std::size_t i) { total += carried_->encoded(i).size(); },
+                [&](const Property& own) {
+                    scratch.clear();
+                    amf0::writeKey(scratch, own.key);
+                    amf0::write(scratch, own.value);
+                    total += scratch.size();
+                });
+        return total;
+    }
+
+    Bytes encode() const {
+        Bytes body;
+        body.reserve(size());
+        amf0::writeScriptName(body, "onMetaData");
+        appendU8(body, static_cast<std::uint8_t>(amf0::Type::EcmaArray));
+        const std::size_t countAt = body.size();
+        appendU32(body, 0);
+        std::uint32_t count = 0;
+        inOrder(
+            [&](std::size_t i) {
+                const auto property = carried_->encoded(i);
+                body.insert(body.end(), property.begin(), property.end());
+                ++count;
+            },
+            [&](const Property& own) {
+                amf0::writeKey(body, own.key);
+                amf0::write(body, own.value);
+                ++count;
+            });
+        body.insert(body.end(), {0, 0, 9});
+        storeU32(&body[countAt], count);
+        return body;
+    }
+
+    // The first input's properties that go on as they stand: their places, and what each
+    // takes.
+    std::vector<std::pair<std::size_t, std::size_t>> carried() const {
+        std::vector<std::pair<std::size_t, std::size_t>> kept;
+        inOrder([&](std::size_t i) { kept.emplace_back(i, carried_->encoded(i).size()); },
+                [](const Property&) {});
+        return kept;
+    }
+
+private:
+    // Calls carried(i) for each of the first input's properties that goes on as it stands, and
+    // own(p) for each of ours, in the order they are written.
+    template <class Carried, class Own> void inOrder(Carried&& carried, Own&& own) const {
+        std::vector<bool> placed(own_.size());
+        for (std::size_t i = 0; carried_ && i < carried_->size(); ++i) {
+            const std::string_view key = carried_->key(i);
+            if (!noted(key)) {
+                carried(i);
+                continue;
+            }
+            if (erased(key))
+                continue;
+            const auto o = findOwn(key);
+            const auto at = static_cast<std::size_t>(o - own_.begin());
+            if (o != own_.end() && !placed[at]) {
+                placed[at] = true;
+                own(*o);
+            } else {
+                carried(i);
+            }
+        }
+        for (std::size_t i = 0; i < own_.size(); ++i)
+            if (!placed[i])
+                own(own_[i]);
+    }
+
+    std::vector<Property>::iterator findOwn(std::string_view key) {
+        return std::find_if(own_.begin(), own_.end(),
+                            [key](const Property& p) { return p.key == key; });
+    }
+    std::vector<Property>::const_iterator findOwn(std::string_view key) const {
+        return std::find_if(own_.begin(), own_.end(),
+                            [key](const Property& p) { return p.key == key; });
+    }
+    bool erased(std::string_view key) const {
+        return std::find(erased_.begin(), erased_.end(), key) != erased_.end();
+    }
+    // The first input's keys run to millions: most are told from ours by their length alone.
+    void note(std::string_view key) { lengths_.set(std::min(key.size(), lengths_.size() - 1)); }
+    bool noted(std::string_view key) const {
+        return lengths_[std::min(key.size(), lengths_.size() - 1)];
+    }
+
+    const amf0::EncodedObject* carried_;
+    std::vector<Property> own_;
+    std::vector<std::string> erased_; // of the first input's keys
+    std::bitset<64> lengths_;         // of the keys of both, the last for all longer
+};
+
+// The reserved room, rounded up to whole AMF numbers.
+std::optional<std::uint32_t> inWholeNumbers(std::optional<std::uint32_t> padding) {
+    if (padding)
+        *padding = (*padding + kAmfNumber - 1) / kAmfNumber * kAmfNumber;
+    return padding;
+}
+
 Value keyframeIndex(const OutputState& s) {
     std::vector<double> times;
     std::vector<double> positions;
@@ -82,18 +216,17 @@ Value keyframeIndex(const OutputState& s) {
                               {"filepositions", Value::makeNumberArray(std::move(positions))}});
 }
 
-Value describe(const OutputState& s, std::uint64_t fileSize, std::uint64_t dataSize,
-               std::optional<std::uint32_t> paddingBytes) {
-    Value meta = s.userMetadata.value_or(Value::makeEcmaArray({}));
-    meta.type = amf0::Type::EcmaArray;
-    std::erase_if(meta.properties,
-                  [](const Property& p) { return p.key == "keyframes" || p.key == kPrivateKey; });
+Described describe(const OutputState& s, std::uint64_t fileSize, std::uint64_t dataSize,
+                   std::optional<std::uint32_t> paddingBytes) {
+    Described meta(s.userMetadata ? &*s.userMetadata : nullptr);
+    meta.erase("keyframes");
+    meta.erase(kPrivateKey);
     const bool hasVideo = s.video.present();
     const Keyframe lastKey = s.keyframes.empty() ? Keyframe{} : s.keyframes.back();
     // Players size their picture and set up their decoders from these before the first frame;
     // the first input's own word stands where it gives one.
     const auto fill = [&meta](const char* key, Value value) {
-        if (!meta.find(key))
+        if (!meta.has(key))
             meta.set(key, std::move(value));
     };
     const StreamFacts& facts = s.facts;
@@ -124,7 +257,7 @@ Value describe(const OutputState& s, std::uint64_t fileSize, std::uint64_t dataS
         if (present)
             meta.set(key, number(static_cast<double>(bytes)));
         else
-            std::erase_if(meta.properties, [key](const Property& p) { return p.key == key; });
+            meta.erase(key);
     };
     size("videosize", hasVideo, s.videoBytes);
     size("audiosize", s.audio.present(), s.audioBytes);
@@ -140,13 +273,6 @@ Value describe(const OutputState& s, std::uint64_t fileSize, std::uint64_t dataS
     if (paddingBytes)
         meta.set(kPrivateKey, privateBlock(s, *paddingBytes));
     return meta;
-}
-
-Bytes encode(const Value& meta) {
-    Bytes body;
-    amf0::writeScriptName(body, "onMetaData");
-    amf0::write(body, meta);
-    return body;
 }
 
 std::optional<std::int64_t> wholeNumber(double v, std::int64_t lo, std::int64_t hi) {
@@ -170,39 +296,39 @@ constexpr std::int64_t kMaxTime = 0x7FFFFFFF;
 // trusting it.
 class Fields {
 public:
-    explicit Fields(const Value& object) : object_(object) {}
+    explicit Fields(const amf0::EncodedObject& object) : object_(object) {}
 
     bool ok() const { return ok_; }
 
     std::int64_t whole(std::string_view key, std::int64_t lo, std::int64_t hi) {
-        const Value* v = number(key);
-        return check(v ? wholeNumber(v->number, lo, hi) : std::nullopt, lo);
+        const auto v = number(key);
+        return check(v ? wholeNumber(*v, lo, hi) : std::nullopt, lo);
     }
     // Left out for a stream that is not there.
     std::int64_t count(std::string_view key) {
         return object_.find(key) ? whole(key, 0, kMaxPosition) : 0;
     }
     std::int64_t millis(std::string_view key) {
-        const Value* v = number(key);
-        return check(v ? millisOf(v->number) : std::nullopt, 0);
+        const auto v = number(key);
+        return check(v ? millisOf(*v) : std::nullopt, 0);
     }
     bool boolean(std::string_view key) {
-        const Value* v = object_.find(key);
+        const auto v = object_.value(key);
         ok_ = ok_ && v && v->type == amf0::Type::Boolean;
         return v && v->boolean;
     }
 
 private:
-    const Value* number(std::string_view key) const {
-        const Value* v = object_.find(key);
-        return v && v->type == amf0::Type::Number ? v : nullptr;
+    std::optional<double> number(std::string_view key) const {
+        const auto v = object_.value(key);
+        return v && v->type == amf0::Type::Number ? std::optional(v->number) : std::nullopt;
     }
     std::int64_t check(std::optional<std::int64_t> v, std::int64_t fallback) {
         ok_ = ok_ && v.has_value();
         return v.value_or(fallback);
     }
 
-    const Value& object_;
+    const amf0::EncodedObject& object_;
     bool ok_ = true;
 };
 
@@ -243,19 +369,68 @@ private:
 
 } // namespace
 
+std::size_t metadataSize(const OutputState& state, std::optional<std::uint32_t> padding) {
+    // The body's size does not depend on the numbers in it.
+    return describe(state, 0, 0, inWholeNumbers(padding)).size();
+}
+
 Bytes metadataBody(const OutputState& state, std::uint64_t fileSize,
                    std::optional<std::uint32_t> padding) {
-    if (padding)
-        *padding = (*padding + kAmfNumber - 1) / kAmfNumber * kAmfNumber;
-    // The body's size does not depend on the numbers in it, so one trial run gives datasize,
-    // which counts the onMetaData tag itself.
-    const std::size_t size = encode(describe(state, fileSize, 0, padding)).size();
-    return encode(describe(state, fileSize, state.scriptBytes + TagHeader::kSize + size, padding));
+    padding = inWholeNumbers(padding);
+    // datasize counts the onMetaData tag itself.
+    const std::size_t size = metadataSize(state, padding);
+    return describe(state, fileSize, state.scriptBytes + TagHeader::kSize + size, padding).encode();
+}
+
+std::vector<std::string> fitMetadata(OutputState& state, std::optional<std::uint32_t>& padding,
+                                     const std::filesystem::path& output) {
+    const auto excess = [&] {
+        const std::size_t size = metadataSize(state, padding);
+        return size > TagHeader::kMaxDataSize ? size - TagHeader::kMaxDataSize : 0;
+    };
+    std::size_t over = excess();
+    const std::optional<std::uint32_t> wanted = padding;
+    if (over > 0 && padding) {
+        // In whole AMF numbers, as the room is rounded up to them.
+        const std::size_t cut = (over + kAmfNumber - 1) / kAmfNumber * kAmfNumber;
+        *padding -= static_cast<std::uint32_t>(std::min<std::size_t>(*padding, cut));
+        over = excess();
+    }
+    std::vector<std::string> dropped;
+    while (over > 0 && state.userMetadata) {
+        auto carried = describe(state, 0, 0, padding).carried();
+        if (carried.empty())
+            break;
+        std::stable_sort(carried.begin(), carried.end(),
+                         [](const auto& a, const auto& b) { return a.second > b.second; });
+        std::vector<bool> drop(state.userMetadata->size());
+        std::size_t freed = 0;
+        for (auto it = carried.begin(); it != carried.end() && freed < over; ++it) {
+            drop[it->first] = true;
+            freed += it->second;
+            dropped.emplace_back(state.userMetadata->key(it->first));
+        }
+        state.userMetadata->eraseIf([&drop](std::size_t i) { return drop[i]; });
+        // Our own value may stand where one that went stood: the picture size, say.
+        over = excess();
+    }
+    if (over > 0)
+        throw Error({.code = Code::MetadataTooLarge,
+                     .output = true,
+                     .path = output,
+                     .count = state.keyframes.size()});
+    if (!dropped.empty() && padding) {
+        // What the keys that went leave beyond what had to go is room again.
+        const std::size_t spare = TagHeader::kMaxDataSize - metadataSize(state, padding);
+        *padding += static_cast<std::uint32_t>(
+            std::min<std::size_t>(*wanted - *padding, spare / kAmfNumber * kAmfNumber));
+    }
+    return dropped;
 }
 
 std::optional<Bytes> metadataBodyOfSize(const OutputState& state, std::uint64_t fileSize,
                                         std::size_t size) {
-    const std::size_t bare = metadataBody(state, fileSize, 0).size();
+    const std::size_t bare = metadataSize(state, 0);
     // The index grows by two numbers a keyframe, so the room left is always whole numbers.
     if (bare > size || (size - bare) % kAmfNumber != 0)
         return std::nullopt;
@@ -266,8 +441,15 @@ std::optional<OutputState> resumeFromMetadata(std::span<const std::uint8_t> body
     std::size_t pos = 0;
     if (amf0::readScriptName(body, pos) != "onMetaData")
         return std::nullopt;
-    auto meta = amf0::read(body, pos);
-    const Value* block = meta ? meta->find(kPrivateKey) : nullptr;
+    // Most files are none of ours, and some hold megabytes of metadata: a glance for our key
+    // (with the type of its value) tells them apart first.
+    const std::string ours = std::string(kPrivateKey) + char(amf0::Type::StrictArray);
+    if (std::string_view(reinterpret_cast<const char*>(body.data()), body.size()).find(ours) ==
+        std::string_view::npos)
+        return std::nullopt;
+    // Only our own keys are read: the rest goes on as it stands.
+    auto meta = amf0::EncodedObject::read(Bytes(body.begin(), body.end()), pos);
+    const auto block = meta ? meta->value(kPrivateKey) : std::nullopt;
     if (!block || block->type != amf0::Type::StrictArray || !block->elements.empty() ||
         block->numbers.size() < kSlots)
         return std::nullopt;
@@ -296,7 +478,7 @@ std::optional<OutputState> resumeFromMetadata(std::span<const std::uint8_t> body
     s.lastTimestamp = static_cast<std::uint32_t>(standard.millis("lasttimestamp"));
     s.lastVideoFrameIsKey = standard.boolean("canSeekToEnd");
 
-    const Value* index = meta->find("keyframes");
+    const auto index = meta->value("keyframes");
     const Value* times = index ? index->find("times") : nullptr;
     const Value* positions = index ? index->find("filepositions") : nullptr;
     if (!own.ok() || !standard.ok() || !times || !positions || !times->elements.empty() ||
@@ -312,8 +494,9 @@ std::optional<OutputState> resumeFromMetadata(std::span<const std::uint8_t> body
             {static_cast<std::uint32_t>(*time), static_cast<std::uint64_t>(*position)});
     }
     // Both are rebuilt from the state; holding them twice would only cost memory.
-    std::erase_if(meta->properties,
-                  [](const Property& p) { return p.key == "keyframes" || p.key == kPrivateKey; });
+    meta->eraseIf([&meta](std::size_t i) {
+        return meta->key(i) == "keyframes" || meta->key(i) == kPrivateKey;
+    });
     s.userMetadata = std::move(*meta);
     return s;
 }

@@ -20,8 +20,11 @@
 #include "flv/output_state.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
+#include <string>
+#include <vector>
 
 namespace tl::flv {
 
@@ -29,6 +32,18 @@ namespace tl::flv {
 // that many bytes of reserved room; without it the block is left out.
 Bytes metadataBody(const OutputState& state, std::uint64_t fileSize,
                    std::optional<std::uint32_t> padding);
+// The size of that body, which does not depend on the file's size.
+std::size_t metadataSize(const OutputState& state, std::optional<std::uint32_t> padding);
+
+// Fits the onMetaData of `state` in one tag, which FLV limits to 16 MiB. What gives way first is
+// the reserved room (`padding`, cut as far as needed: a later append then rewrites the file
+// instead of growing it in place); then the first input's keys that go on into the output,
+// the largest first (of keys of one size, the earliest in the file first), until the rest
+// fits. They are dropped from `state` and returned, in that order. The values we write
+// ourselves stay: when they alone do not fit (a keyframe index of some 930,000 keyframes),
+// Error (MetadataTooLarge) is thrown, naming `output`.
+std::vector<std::string> fitMetadata(OutputState& state, std::optional<std::uint32_t>& padding,
+                                     const std::filesystem::path& output);
 
 // The same with the private block's padding chosen so the body is exactly `size` bytes; empty
 // when even zero padding does not fit.

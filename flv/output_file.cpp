@@ -42,8 +42,8 @@ void refuseSpecialFile(const std::filesystem::path& path) {
                      .kind = kindOf(status.type())});
 }
 
-OutputFile::OutputFile(std::filesystem::path path, Mode mode)
-    : path_(std::move(path)),
+OutputFile::OutputFile(std::filesystem::path path, Mode mode, std::filesystem::path named)
+    : path_(std::move(path)), named_(named.empty() ? path_ : std::move(named)),
       buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kWriteBuffer)) {
     errno = 0;
     // A new file refuses to reuse an existing one, so two runs never write into each other's
@@ -56,7 +56,7 @@ OutputFile::OutputFile(std::filesystem::path path, Mode mode)
 void OutputFile::fail() const {
     std::string reason = os::systemReason(); // before anything else can change it
     throw Error(
-        {.code = Code::CannotWrite, .output = true, .path = path_, .reason = std::move(reason)});
+        {.code = Code::CannotWrite, .output = true, .path = named_, .reason = std::move(reason)});
 }
 
 void OutputFile::flushBuffer() {
@@ -124,14 +124,29 @@ void OutputFile::flushRange() {
 }
 
 void OutputFile::seek(std::uint64_t pos) {
-    flushRange();
-    flushBuffer();
+    flush();
     bufferPos_ = pos;
 }
 
-void OutputFile::close() {
+void OutputFile::flush() {
     flushRange();
     flushBuffer();
+}
+
+void OutputFile::truncate(std::uint64_t size) {
+    flush();
+    errno = 0;
+    if (!os::truncate(file_.get(), size))
+        fail();
+}
+
+void OutputFile::discard() {
+    range_ = CopyRange{};
+    buffered_ = 0;
+}
+
+void OutputFile::close() {
+    flush();
     errno = 0;
     if (!file_.reset())
         fail();

@@ -19,7 +19,8 @@ namespace tl::flv {
 class OutputFile final : public TagOutput {
 public:
     enum class Mode { CreateNew, Update };
-    OutputFile(std::filesystem::path path, Mode mode);
+    // `named`: the file its diagnostics name, when not `path` (a part file's final name).
+    OutputFile(std::filesystem::path path, Mode mode, std::filesystem::path named = {});
 
     const std::filesystem::path& path() const { return path_; }
     std::uint64_t position() const override { return bufferPos_ + buffered_ + range_.size(); }
@@ -32,6 +33,13 @@ public:
     // Appends a range made beforehand; it must read from an open input.
     void copy(CopyRange range);
     void seek(std::uint64_t pos);
+    // Hands everything written and copied so far to the file.
+    void flush();
+    // Cuts the file back to `size` bytes, after flushing.
+    void truncate(std::uint64_t size);
+    // Drops what is still buffered or waiting to be copied: after a failure, before the file is
+    // put back as it was.
+    void discard();
     // Flushes and closes; the file is complete on disk as far as this process can tell.
     void close();
 
@@ -44,6 +52,7 @@ private:
     [[noreturn]] void fail() const;
 
     std::filesystem::path path_;
+    std::filesystem::path named_;
     detail::NativeFile file_;
     std::unique_ptr<std::uint8_t[]> buffer_;
     std::unique_ptr<std::uint8_t[]> turnBuffers_; // for long ranges, made at the first

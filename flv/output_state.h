@@ -108,8 +108,10 @@ struct OutputState {
     // has to be planned again (see startOver) for a player to seek there.
     bool headersMissing = false;
 
-    // The first input's onMetaData, whose keys the output keeps.
-    std::optional<amf0::Value> userMetadata;
+    // The first input's onMetaData, whose keys the output keeps, and that input.
+    std::optional<amf0::EncodedObject> userMetadata;
+    std::filesystem::path userMetadataSource;
+    std::size_t userMetadataInput = 0;
     // What the streams' own headers and timestamps say about them, for the onMetaData fields
     // the first input leaves out.
     StreamFacts facts;

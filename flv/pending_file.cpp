@@ -18,15 +18,6 @@ namespace {
 // How long a rename waits for others to close the file it replaces, where the system needs that.
 constexpr std::chrono::milliseconds kReplaceWait{5000};
 
-// Follows links to the file that is to be replaced, so a link stays a link.
-std::filesystem::path realTarget(const std::filesystem::path& target) {
-    std::error_code ec;
-    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(target, ec)))
-        return target;
-    const auto real = std::filesystem::canonical(target, ec);
-    return ec ? target : real;
-}
-
 } // namespace
 
 // A part file nobody holds the lock of was left by a run that died before it could remove it.
@@ -46,7 +37,7 @@ void removeStalePartFiles(const std::filesystem::path& target, const WarningSink
 
 PendingFile::PendingFile(const std::filesystem::path& target, const WarningSink& warn,
                          const PartFileSink& created)
-    : target_(realTarget(target)) {
+    : target_(detail::realTarget(target)) {
     refuseSpecialFile(target_);
     removeStalePartFiles(target_, warn);
     // A random suffix keeps two runs writing the same target out of each other's way.
@@ -54,7 +45,7 @@ PendingFile::PendingFile(const std::filesystem::path& target, const WarningSink&
     for (int attempt = 0;; ++attempt) {
         path_ = detail::partFileName(target_, random());
         try {
-            file_ = std::make_unique<OutputFile>(path_, OutputFile::Mode::CreateNew);
+            file_ = std::make_unique<OutputFile>(path_, OutputFile::Mode::CreateNew, target_);
         } catch (const Error& failure) {
             std::error_code ec;
             // Only a name already taken is worth another try.

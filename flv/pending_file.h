@@ -13,7 +13,8 @@ namespace tl::flv {
 // A new file written beside its final place and renamed into it only when complete, so a
 // reader of the final path never sees half a file. Removed again unless committed.
 //
-// A symbolic link as the target is followed: the file it names is replaced and the link stays.
+// A symbolic link as the target is followed: the file it names is replaced (or created, when it
+// does not exist yet) and the link stays.
 // The result keeps the permissions (and, where the system lets us, the owner) of the file it
 // replaces. Part files that a killed run left beside the target are recognised by their name
 // and by the lock their writer no longer holds, and removed with a warning.

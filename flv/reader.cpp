@@ -128,10 +128,9 @@ std::span<const std::uint8_t> TagReader::bodyPrefix(const Tag& tag, std::size_t 
 }
 
 void readBody(InputFile& file, const Tag& tag, Bytes& out) {
-    out.clear();
-    out.reserve(tag.header.dataSize);
-    forEachBodyPiece(
-        file, tag, [&](const std::uint8_t* p, std::size_t n) { out.insert(out.end(), p, p + n); });
+    // In one read, not window by window: script data runs to megabytes.
+    out.resize(tag.header.dataSize);
+    file.peek(tag.bodyPosition(), out.data(), out.size());
 }
 
 } // namespace tl::flv

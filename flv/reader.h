@@ -25,18 +25,7 @@ struct Tag {
     std::uint64_t bodyPosition() const { return position + TagHeader::kSize; }
 };
 
-// Hands the body of `tag` to `sink(const std::uint8_t*, std::size_t)` in window-sized pieces.
-template <class Sink> void forEachBodyPiece(InputFile& file, const Tag& tag, Sink&& sink) {
-    std::uint64_t pos = tag.bodyPosition();
-    std::uint64_t left = tag.header.dataSize;
-    while (left > 0) {
-        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left, file.window()));
-        sink(file.view(pos, n), n);
-        pos += n;
-        left -= n;
-    }
-}
-
+// The body of `tag`, whole, into `out`.
 void readBody(InputFile& file, const Tag& tag, Bytes& out);
 
 // Streams the tags of one FLV file. Sizes are never trusted: a tag counts only when it fits in

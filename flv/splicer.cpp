@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -87,6 +88,16 @@ Splicer::Splicer(OutputState& state, SpliceOptions options)
     : state_(state), options_(std::move(options)) {}
 
 void Splicer::add(const std::filesystem::path& input, std::size_t index, bool last, TagSink* sink) {
+    try {
+        addInput(input, index, last, sink);
+    } catch (const std::bad_alloc&) {
+        // What an input holds can ask for much memory: a large tag, or very many of them.
+        throw Error({.code = Code::OutOfMemory, .input = index, .path = input});
+    }
+}
+
+void Splicer::addInput(const std::filesystem::path& input, std::size_t index, bool last,
+                       TagSink* sink) {
     InputFile file(input, kScanWindow, index);
     readAsCommitted(file, options_.warn);
     TagReader reader(file, options_.warn);
@@ -422,11 +433,14 @@ void Splicer::takeMetadata(Input& in, const Tag& tag) {
     in.reader.readBody(tag, in.body);
     std::size_t pos = 0;
     amf0::readScriptName(in.body, pos);
-    auto value = amf0::read(in.body, pos);
-    if (value && (value->type == amf0::Type::EcmaArray || value->type == amf0::Type::Object))
-        state_.userMetadata = std::move(*value);
-    else
+    // Kept as it stands: millions of small values would cost a hundred times their bytes read.
+    if (auto carried = amf0::EncodedObject::read(std::move(in.body), pos)) {
+        state_.userMetadata = std::move(*carried);
+        state_.userMetadataSource = in.path;
+        state_.userMetadataInput = in.index;
+    } else {
         options_.warn(in.about(Code::MetadataUnreadable, tag.position));
+    }
 }
 
 void Splicer::put(Input& in, const Tag& tag, std::int64_t time, TagSink* sink, PacketRole role) {

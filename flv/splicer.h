@@ -57,6 +57,7 @@ public:
 
 private:
     struct Input;
+    void addInput(const std::filesystem::path& input, std::size_t index, bool last, TagSink* sink);
     void addTag(Input& in, const Tag& tag, TagSink* sink);
     void addScriptTag(Input& in, const Tag& tag, TagSink* sink);
     void takeMetadata(Input& in, const Tag& tag);

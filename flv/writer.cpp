@@ -1,5 +1,7 @@
 #include "flv/writer.h"
 
+#include "flv/error.h"
+
 #include <algorithm>
 #include <array>
 
@@ -29,7 +31,12 @@ void TagWriter::writeFileHeader(const FileHeader& header) {
 }
 
 void TagWriter::writeTag(const TagHeader& header, std::span<const std::uint8_t> body) {
-    const TagFrame frame = frameOf(header);
+    if (body.size() > TagHeader::kMaxDataSize)
+        throw Error(
+            {.code = Code::TagTooLarge, .output = true, .path = output_, .count = body.size()});
+    TagHeader sized = header;
+    sized.dataSize = static_cast<std::uint32_t>(body.size());
+    const TagFrame frame = frameOf(sized);
     out_.write(frame.data(), TagHeader::kSize);
     out_.write(body.data(), body.size());
     out_.write(frame.data() + TagHeader::kSize, TagHeader::kTrailerSize);

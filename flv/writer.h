@@ -5,7 +5,9 @@
 #include "flv/tag.h"
 #include "flv/tag_output.h"
 
+#include <filesystem>
 #include <span>
+#include <utility>
 
 namespace tl::flv {
 
@@ -13,11 +15,15 @@ namespace tl::flv {
 // PreviousTagSize computed here; an input's own is kept only where it says the same.
 class TagWriter {
 public:
-    explicit TagWriter(TagOutput& out) : out_(out) {}
+    // `output`: the file its diagnostics name, that `out` is or will be written into.
+    TagWriter(TagOutput& out, std::filesystem::path output)
+        : out_(out), output_(std::move(output)) {}
 
     std::uint64_t position() const { return out_.position(); }
 
     void writeFileHeader(const FileHeader& header);
+    // Writes `header` with the size of `body`; throws Error (TagTooLarge) when that is more
+    // than the size field holds.
     void writeTag(const TagHeader& header, std::span<const std::uint8_t> body);
 
     // Writes the tag of `from` at `pos` with `header` in place of its own. Where the input's
@@ -27,6 +33,7 @@ public:
 
 private:
     TagOutput& out_;
+    std::filesystem::path output_;
 };
 
 } // namespace tl::flv

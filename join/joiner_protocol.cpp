@@ -56,6 +56,8 @@ std::optional<JoinerProblem> ProblemOf(const QJsonValue& value) {
              static_cast<int>(CountOf(change.value(QLatin1String("beforeInput"))).value_or(0)),
              change.value(QLatin1String("now")).toString()});
     }
+    for (const QJsonValue& key : object.value(QLatin1String("keys")).toArray())
+        problem.keys.append(key.toString());
     problem.text = object.value(QLatin1String("text")).toString();
     return problem;
 }

@@ -37,7 +37,8 @@ struct JoinerProblem {
     bool nothingWritten = false;
     bool undoPending = false;
     QList<CodecChange> codecs;
-    QString text; // the joiner's own sentence
+    QStringList keys; // of an onMetaData, the first few of `count`
+    QString text;     // the joiner's own sentence
 };
 
 // One of the joiner's lines for programs.

@@ -26,6 +26,14 @@ const QHash<QString, QString> kSentences = {
      QStringLiteral("cannot lock %file: another join is still writing it; try again when it has "
                     "finished")},
     {QStringLiteral("cannot-restore"), QStringLiteral("cannot restore %file: %reason")},
+    {QStringLiteral("tag-too-large"),
+     QStringLiteral(
+         "cannot write %file: a tag of %count bytes is larger than FLV allows (16 MiB)")},
+    {QStringLiteral("metadata-too-large"),
+     QStringLiteral("cannot write %file: its keyframe index (%count keyframes) does not fit in one "
+                    "onMetaData tag, which FLV limits to 16 MiB; join fewer files at a time")},
+    {QStringLiteral("read-only"),
+     QStringLiteral("cannot append to %file: it is read-only (%reason)")},
     {QStringLiteral("empty"), QStringLiteral("%file is empty")},
     {QStringLiteral("not-flv"), QStringLiteral("%file is not an FLV file")},
     {QStringLiteral("too-long"),
@@ -138,6 +146,23 @@ QString Composed(const JoinerProblem& p, const QString& file, const FileNames& n
                               "so players can seek")
             .arg(file, p.stream,
                  video ? QLatin1String("resolution") : QLatin1String("audio format"));
+    }
+    if (p.code == u"out-of-memory")
+        return QStringLiteral("not enough memory to %1 %2")
+            .arg(p.output ? QLatin1String("write") : QLatin1String("read"), file);
+    if (p.code == u"metadata-keys-dropped") {
+        QStringList named;
+        for (const QString& key : p.keys)
+            named.append(QLatin1Char('\'') + key + QLatin1Char('\''));
+        if (p.count > named.size())
+            named.append(QStringLiteral("%1 others").arg(p.count - named.size()));
+        const QString keys = named.size() > 1
+                                 ? named.mid(0, named.size() - 1).join(QLatin1String(", ")) +
+                                       QLatin1String(" and ") + named.last()
+                                 : named.value(0);
+        return QStringLiteral("%1: the onMetaData keys %2 do not fit beside the joined file's own "
+                              "in one tag, which FLV limits to 16 MiB; they are dropped")
+            .arg(file, keys);
     }
     if (p.code == u"stray-codec-tag" && !p.codecs.isEmpty())
         return QStringLiteral("%1: the %2 tag at offset %3 names %4 among %5 (damaged?); such "

@@ -1,7 +1,7 @@
 #pragma once
 
-// What tessellink-join needs of its system to speak with the user: its arguments, its output
-// and its error output, all as UTF-8 text.
+// What tessellink-join needs of its system to speak with the user: its arguments, its output,
+// its error output and its standard input, all as UTF-8 text.
 
 #include <string>
 #include <vector>
@@ -20,5 +20,9 @@ void WriteError(const std::string& text);
 
 // Whether the error output is a console or terminal, where a line can be redrawn in place.
 bool ErrorIsTerminal();
+
+// Reads all of standard input into `text`, byte for byte (no line ends converted); false when
+// a read fails.
+bool ReadStandardInput(std::string& text);
 
 } // namespace tl::tools

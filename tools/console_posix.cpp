@@ -31,4 +31,12 @@ bool ErrorIsTerminal() {
     return ::isatty(::fileno(stderr)) != 0;
 }
 
+bool ReadStandardInput(std::string& text) {
+    char buffer[1 << 16];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0)
+        text.append(buffer, n);
+    return std::ferror(stdin) == 0;
+}
+
 } // namespace tl::tools

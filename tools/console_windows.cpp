@@ -1,6 +1,10 @@
 #include "tools/console.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
+#include <io.h>
+#include <iterator>
 #include <windows.h>
 // After windows.h, which it needs.
 #include <shellapi.h>
@@ -68,6 +72,32 @@ void WriteError(const std::string& text) {
 
 bool ErrorIsTerminal() {
     return isConsole(::GetStdHandle(STD_ERROR_HANDLE));
+}
+
+bool ReadStandardInput(std::string& text) {
+    const HANDLE handle = ::GetStdHandle(STD_INPUT_HANDLE);
+    if (isConsole(handle)) {
+        // Typed: characters, whatever the console's code page, which become UTF-8.
+        // Ctrl-Z ends it, as the console's own programs take it.
+        wchar_t buffer[4096];
+        DWORD n = 0;
+        while (::ReadConsoleW(handle, buffer, static_cast<DWORD>(std::size(buffer)), &n, nullptr) &&
+               n > 0) {
+            const wchar_t* end = std::find(buffer, buffer + n, L'\x1a');
+            text += utf8(buffer, static_cast<int>(end - buffer));
+            if (end != buffer + n)
+                break;
+        }
+        return true;
+    }
+    // A file or a pipe: its bytes, as they are; text mode would turn CR LF into LF and end at
+    // the first Ctrl-Z.
+    ::_setmode(::_fileno(stdin), _O_BINARY);
+    char buffer[1 << 16];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0)
+        text.append(buffer, n);
+    return std::ferror(stdin) == 0;
 }
 
 } // namespace tl::tools

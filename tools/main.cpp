@@ -7,6 +7,7 @@
 #include "flv/error.h"
 #include "flv/joiner.h"
 #include "tools/console.h"
+#include "tools/input_list.h"
 #include "tools/protocol.h"
 
 #include <CLI/CLI.hpp>
@@ -36,13 +37,6 @@ void report(const std::string& message) {
 // Arguments are UTF-8 on every system; the path type takes them as such.
 std::filesystem::path pathOf(const std::string& argument) {
     return std::u8string(argument.begin(), argument.end());
-}
-
-std::vector<std::filesystem::path> pathsOf(const std::vector<std::string>& arguments) {
-    std::vector<std::filesystem::path> paths;
-    for (const auto& argument : arguments)
-        paths.push_back(pathOf(argument));
-    return paths;
 }
 
 extern "C" void onInterrupt(int) {
@@ -138,9 +132,8 @@ private:
 // A line per input that can be joined on standard output, or with `json` one JSON object for the
 // whole answer; the first input that cannot, and why, on the error output. Reads headers only
 // and writes nothing.
-int checkInputs(const std::vector<std::string>& inputs, bool force, bool json,
+int checkInputs(const std::vector<std::filesystem::path>& paths, bool force, bool json,
                 const tl::flv::WarningSink& warn, MachineLines& lines) {
-    const std::vector<std::filesystem::path> paths = pathsOf(inputs);
     lines.start(sizeOf(paths));
     const tl::flv::CheckResult result =
         tl::flv::checkJoin(paths, force, warn, [&lines](double share) { lines.progress(share); });
@@ -186,7 +179,12 @@ int main(int argc, char** argv) {
     bool json = false;
     app.add_flag("--json", json, "With --check: answer in one JSON object (see the README)")
         ->needs(checking);
-    app.add_option("IN", inputs, "The FLV files to join, in order")->type_name("IN")->required();
+    app.add_option("IN", inputs, "The FLV files to join, in order")->type_name("IN");
+    std::string inputList;
+    app.add_option("--inputs-from", inputList,
+                   "Read more inputs from LIST, one a line (UTF-8; blank lines are skipped), "
+                   "after those named as IN; - reads standard input")
+        ->type_name("LIST");
     app.add_flag("--force", force, "Join inputs even when their codecs differ");
     app.add_flag("-q,--quiet", quiet, "Show neither progress nor warnings");
     app.set_version_flag("--version",
@@ -196,7 +194,8 @@ int main(int argc, char** argv) {
     app.footer("Examples:\n"
                "  tessellink-join -o joined.flv part1.flv part2.flv part3.flv\n"
                "  tessellink-join --append running.flv next.flv\n"
-               "  tessellink-join --check part1.flv part2.flv part3.flv");
+               "  tessellink-join --check part1.flv part2.flv part3.flv\n"
+               "  find . -name '*.flv' | sort | tessellink-join -o joined.flv --inputs-from -");
     const std::vector<std::string> arguments = tl::tools::Arguments(argc, argv);
     std::vector<const char*> words;
     for (const auto& argument : arguments)
@@ -214,13 +213,28 @@ int main(int argc, char** argv) {
             return app.exit(e); // --help, --version
         return usage(e.what());
     }
+    std::vector<std::filesystem::path> paths;
+    for (const auto& input : inputs)
+        paths.push_back(pathOf(input));
+    if (!inputList.empty()) {
+        try {
+            const auto listed = tl::tools::ReadInputList(pathOf(inputList));
+            paths.insert(paths.end(), listed.begin(), listed.end());
+        } catch (const tl::flv::Error& e) {
+            lines.problem(e.diagnostic(), true);
+            report(e.what());
+            return 1;
+        }
+    }
+    if (paths.empty())
+        return usage("name the inputs: IN... or --inputs-from LIST");
     const tl::flv::WarningSink warn = [quiet, &lines](const tl::flv::Diagnostic& warning) {
         lines.problem(warning, false);
         if (!quiet)
             report("warning: " + tl::flv::english(warning));
     };
     if (check)
-        return checkInputs(inputs, force, json, warn, lines);
+        return checkInputs(paths, force, json, warn, lines);
     if (output.empty() && target.empty())
         return usage("name the output with -o OUT");
 
@@ -233,6 +247,11 @@ int main(int argc, char** argv) {
 #ifdef SIGHUP
     std::signal(SIGHUP, onInterrupt);
 #endif
+#ifdef SIGXFSZ
+    // A write past the file size limit (ulimit -f) would end the process without a word and
+    // leave the part file behind; ignored, it fails the write, as a full disk does.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     const auto progress = [&line, &lines](double fraction) {
         if (interrupted)
             throw tl::flv::Error({.code = tl::flv::Code::Interrupted});
@@ -242,15 +261,15 @@ int main(int argc, char** argv) {
     const auto partFile = [&lines](const std::filesystem::path& part) { lines.partFile(part); };
     try {
         if (!output.empty()) {
-            lines.start(sizeOf(pathsOf(inputs)));
+            lines.start(sizeOf(paths));
             tl::flv::JoinOptions options;
             options.force = force;
             options.warn = warn;
             options.progress = progress;
             options.partFile = partFile;
-            tl::flv::join(pathsOf(inputs), pathOf(output), options);
+            tl::flv::join(paths, pathOf(output), options);
         } else {
-            std::vector<std::filesystem::path> read = pathsOf(inputs);
+            std::vector<std::filesystem::path> read = paths;
             read.push_back(pathOf(target));
             lines.start(sizeOf(read));
             tl::flv::AppendOptions options;
@@ -258,7 +277,7 @@ int main(int argc, char** argv) {
             options.warn = warn;
             options.progress = progress;
             options.partFile = partFile;
-            tl::flv::append(pathOf(target), pathsOf(inputs), options);
+            tl::flv::append(pathOf(target), paths, options);
         }
     } catch (const tl::flv::Error& e) {
         line.finish();

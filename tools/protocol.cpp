@@ -46,6 +46,9 @@ std::string line(const Object& object) {
 }
 
 // The JSON array of `items`, each one JSON already.
+// How many of the onMetaData keys a line names.
+constexpr std::size_t kKeysNamed = 8;
+
 std::string array(const std::vector<std::string>& items) {
     std::string text = "[";
     for (const std::string& item : items) {
@@ -133,6 +136,13 @@ Object problem(const flv::Diagnostic& d) {
             codecs.push_back(difference.json());
         }
         object.raw("codecs", array(codecs));
+    }
+    if (!d.keys.empty()) {
+        // A few name the problem; the count tells the rest, which may be thousands.
+        std::vector<std::string> keys;
+        for (std::size_t i = 0; i < std::min<std::size_t>(d.keys.size(), kKeysNamed); ++i)
+            keys.push_back(JsonString(d.keys[i]));
+        object.raw("keys", array(keys)).number("count", d.keys.size());
     }
     object.text("text", flv::english(d));
     return object;

@@ -2,6 +2,8 @@
 
 import fcntl
 import os
+import resource
+import shutil
 import signal
 import subprocess
 import time
@@ -10,6 +12,7 @@ import unittest
 from workspace import Workspace, require_environment
 
 JOIN = os.environ.get("TESSELLINK_JOIN", "")
+APP_DIR = os.environ.get("TESSELLINK_APP_DIR", "")
 # What runs a program built for another system (wine for the Windows build); empty otherwise.
 RUNNER = os.environ.get("TESSELLINK_RUNNER", "")
 
@@ -56,6 +59,36 @@ class FaultTest(unittest.TestCase):
                 self.assertIn("interrupted", stderr)
                 self.assertEqual(self.read(target), before)
 
+    def test_a_file_size_limit_is_a_full_disk(self):
+        # ulimit -f below the output's size: the system would end the joiner with SIGXFSZ, with no
+        # message and its part file left; a write past the limit must fail as on a full disk.
+        # The merge script's first pass rewrites 1.flv beside itself in the same way.
+        limit = 16 * 1024
+        def limited():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+        app = self.workspace.path("app")
+        os.mkdir(app)
+        for name in ("Merge.sh", "tessellink-join"):
+            shutil.copy2(os.path.join(APP_DIR, name), app)
+        first = self.workspace.fixture("avc_aac_a", os.path.join("app", "1.flv"))
+        self.workspace.fixture("avc_aac_b", os.path.join("app", "2.flv"))
+        before = self.read(first)
+        out = self.workspace.path("out.flv")
+        runs = [
+            ("a join", [JOIN, "-o", out, first, first], None, out),
+            ("the merge script", ["sh", "Merge.sh"], app, "1.flv"),
+        ]
+        for name, command, cwd, named in runs:
+            with self.subTest(name):
+                result = subprocess.run(command, cwd=cwd, capture_output=True, text=True,
+                                        timeout=60, preexec_fn=limited)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn(f"cannot write '{named}': File too large", result.stderr)
+                self.assertEqual(self.read(first), before)
+                self.assertEqual(sorted(os.listdir(app)),
+                                 ["1.flv", "2.flv", "Merge.sh", "tessellink-join"])
+                self.assertEqual(os.listdir(self.workspace.root), ["app"])
+
     def test_special_files_are_refused_at_once(self):
         good = self.workspace.fixture("avc_aac_a")
         pipe = self.workspace.path("pipe.flv")
@@ -81,5 +114,5 @@ class FaultTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    require_environment("TESSELLINK_JOIN", "TESSELLINK_FIXTURES")
+    require_environment("TESSELLINK_JOIN", "TESSELLINK_APP_DIR", "TESSELLINK_FIXTURES")
     unittest.main()

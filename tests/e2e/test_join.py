@@ -3,11 +3,13 @@
 import os
 import shlex
 import shutil
+import struct
 import subprocess
 import tempfile
 import unittest
 
 import checks
+import flvfile
 from workspace import Workspace, require_environment
 
 TOOL = os.environ.get("TESSELLINK_JOIN", "")
@@ -198,6 +200,47 @@ class JoinTest(unittest.TestCase):
                 own = ("W81071", "W80062: canSeekToEnd", "W80062: framerate")
                 self.assertEqual([w for w in checks.flvmeta_warnings(out)
                                   if not w.startswith(own)], [])
+
+    def test_an_onmetadata_that_outgrows_a_tag_gives_way_where_it_must(self):
+        # An onMetaData of 16,777,210 bytes: the joiner's own fields take it past the 16 MiB a
+        # tag can hold. Its largest key goes, with a warning, and the file stays whole: once
+        # written by a join, once by the rewrite of an append (the merge script's first pass).
+        with Workspace() as workspace:
+            second = workspace.fixture("avc_aac_b")
+            for name, command in (("a join", ["-o", "joined.flv", "big.flv", second]),
+                                  ("an append", ["--append", "big.flv", second])):
+                with self.subTest(name):
+                    big = workspace.path("big.flv")
+                    with_big_metadata(workspace.fixture("avc_aac_a"), big, 16_777_210)
+                    result = subprocess.run([*RUNNER, TOOL, *command], capture_output=True,
+                                            text=True, timeout=120, cwd=workspace.root)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertIn("the key 'huge' of its onMetaData does not fit", result.stderr)
+                    out = workspace.path(command[1])
+                    first = flvfile.read(out).tags[0]
+                    self.assertEqual(first.kind, flvfile.SCRIPT)
+                    self.assertLessEqual(first.size, 0xFFFFFF)
+                    self.assertEqual(checks.flvmeta_errors(out), [])
+                    meta = checks.metadata(out)
+                    self.assertNotIn("huge", meta)
+                    self.assertEqual(meta["encoder"], "kept")
+
+
+def with_big_metadata(source, path, size):
+    """Writes source with its onMetaData replaced by one of size bytes: a long string "huge" and
+    a short "encoder"."""
+    with open(source, "rb") as f:
+        data = f.read()
+    def body(huge):
+        ecma = struct.pack(">BI", 8, 2)
+        ecma += struct.pack(">H", 4) + b"huge" + struct.pack(">BI", 12, huge) + b"h" * huge
+        ecma += struct.pack(">H", 7) + b"encoder" + struct.pack(">BH", 2, 4) + b"kept"
+        return b"\x02\x00\x0aonMetaData" + ecma + b"\x00\x00\x09"
+    metadata = body(size - len(body(0)))
+    tag = struct.pack(">B", 18) + len(metadata).to_bytes(3, "big") + bytes(7)
+    with open(path, "wb") as f:
+        f.write(data[:13] + tag + metadata + struct.pack(">I", 11 + len(metadata)))
+        f.write(data[_first_tag_end(data):])
 
 
 def join_input(workspace, fixture):

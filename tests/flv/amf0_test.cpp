@@ -1,5 +1,6 @@
 #include "flv/amf0.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -131,6 +132,75 @@ TEST(Amf0, StringsTooLongForTheShortFormAreWrittenLong) {
     const auto back = read(bytes, pos);
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(back->text, big.text);
+}
+
+// Values that cost the reader far more than their bytes (a strict array of a million nulls: a
+// megabyte, and a hundred of them as Values) are not built; an object that holds them is still
+// read as it stands, and written back the same, its other values read when asked for.
+TEST(Amf0, ManySmallValuesAreKeptAsTheyStandNotBuilt) {
+    Bytes nulls{static_cast<std::uint8_t>(Type::StrictArray)};
+    appendU32(nulls, 1u << 20);
+    nulls.resize(nulls.size() + (1u << 20), static_cast<std::uint8_t>(Type::Null));
+    std::size_t pos = 0;
+    EXPECT_FALSE(read(nulls, pos).has_value());
+
+    Bytes object{static_cast<std::uint8_t>(Type::EcmaArray), 0, 0, 0, 3};
+    const auto property = [&object](std::string_view key, const Bytes& value) {
+        writeKey(object, key);
+        object.insert(object.end(), value.begin(), value.end());
+    };
+    Bytes width;
+    write(width, Value::makeNumber(640));
+    Bytes text;
+    write(text, Value::makeString("x"));
+    property("width", width);
+    property("many", nulls);
+    property("width", text); // a second of the same name
+    object.insert(object.end(), {0, 0, 9});
+
+    const Bytes prefix{1, 2, 3};
+    Bytes bytes = prefix;
+    bytes.insert(bytes.end(), object.begin(), object.end());
+    auto kept = EncodedObject::read(bytes, prefix.size());
+    ASSERT_TRUE(kept.has_value());
+    ASSERT_EQ(kept->size(), 3u);
+    EXPECT_EQ(kept->key(1), "many");
+    EXPECT_EQ(kept->find("width"), 0u);
+    EXPECT_FALSE(kept->find("height"));
+    EXPECT_EQ(kept->value("width"), Value::makeNumber(640));
+    EXPECT_FALSE(kept->value("many")) << "too costly to build";
+    Bytes many;
+    writeKey(many, "many");
+    many.insert(many.end(), nulls.begin(), nulls.end());
+    EXPECT_TRUE(std::ranges::equal(kept->encoded(1), many));
+
+    kept->eraseIf([&](std::size_t i) { return i == 0; });
+    ASSERT_EQ(kept->size(), 2u);
+    EXPECT_EQ(kept->key(0), "many");
+    EXPECT_EQ(kept->value("width"), Value::makeString("x"));
+}
+
+TEST(Amf0, AnObjectKeptAsItStandsIsCheckedAsThoroughlyAsOneRead) {
+    Bytes whole;
+    write(whole, everyType());
+    ASSERT_TRUE(EncodedObject::read(whole, 0).has_value());
+    EXPECT_EQ(EncodedObject::read(whole, 0)->size(), everyType().properties.size());
+    // Cut inside a value, or nested past the depth read() takes: refused alike.
+    for (std::size_t cut = 1; cut + 3 < whole.size(); ++cut) {
+        const Bytes part(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
+        std::size_t pos = 0;
+        EXPECT_EQ(EncodedObject::read(part, 0).has_value(), read(part, pos).has_value())
+            << "cut " << cut;
+    }
+    Bytes deep{static_cast<std::uint8_t>(Type::Object)};
+    for (int i = 0; i < 1000; ++i) {
+        writeKey(deep, "a");
+        deep.push_back(static_cast<std::uint8_t>(Type::Object));
+    }
+    EXPECT_FALSE(EncodedObject::read(deep, 0).has_value());
+    Bytes number;
+    write(number, Value::makeNumber(1));
+    EXPECT_FALSE(EncodedObject::read(number, 0).has_value()) << "not an object";
 }
 
 TEST(Amf0, SetReplacesInPlaceAndAppendsNewKeys) {

@@ -2,6 +2,8 @@
 #include "flv/joiner.h"
 #include "join_fixture.h"
 #include "stopped_append.h"
+#include "tests/support/under_wine.h"
+#include "tests/support/without_root_rights.h"
 
 #include <exception>
 #include <gtest/gtest.h>
@@ -274,9 +276,11 @@ protected:
         // Appended twice in one call: the first copy reaches the file when the second begins,
         // before the halfway point.
         big = save("big.flv", FlvBuilder().avcConfig(0).avStream(0, 20000, 40, 25, 0));
-        std::filesystem::copy_file(save("a.flv", avInput(0, 1, true)), run);
+        const auto a = save("a.flv", avInput(0, 1, true));
+        std::filesystem::copy_file(a, run);
+        // The target ends in an end marker, which the new tags overwrite before they commit.
         if (GetParam().roomReserved) {
-            ASSERT_EQ(grow(big), AppendResult::Rewritten);
+            ASSERT_EQ(grow(a), AppendResult::Rewritten);
         }
         before = readFile(run);
         std::filesystem::copy_file(run, dir / "expected.flv");
@@ -330,33 +334,36 @@ TEST_P(KilledAppend, TheNextAppendSeesTheTargetAsBeforeTheKilledOne) {
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"1.flv", "a.flv", "big.flv"}));
 }
 
-TEST_P(KilledAppend, AJoinOfTheTargetReadsItAsBeforeOrAfterTheKilledOne) {
+// A join reads the target as the next append will make it: as it was before the killed one, its
+// end markers (which only the undo record still holds, once the new tags are over them) and
+// all, byte for byte.
+TEST_P(KilledAppend, AJoinOfTheTargetReadsItAsBeforeTheKilledOne) {
     ASSERT_NO_FATAL_FAILURE(killAppend());
-    const auto joined = [this](const std::filesystem::path& input) {
+    const auto joined = [this](const std::filesystem::path& input, std::size_t recordLimit) {
         const auto out = dir / "joined.flv";
         std::filesystem::remove(out);
         JoinOptions options;
         options.warn = collectWarnings();
+        options.recordLimit = recordLimit;
         join({input}, out, options);
         return readFile(out);
     };
-    const Bytes left = joined(run);
+    // Both ways of writing: from what the plan recorded, and reading the tags again.
+    const Bytes left = joined(run, JoinOptions{}.recordLimit);
     const std::size_t leftFrames = frameTimes(readTags(dir / "joined.flv")).size();
     const auto skipped = warningsOf(Code::InterruptedAppendSkipped);
-    const bool readAsBefore = !skipped.empty();
+    const Bytes leftReadTwice = joined(run, 0);
     writeFile(dir / "state.flv", before);
-    const Bytes joinedBefore = joined(dir / "state.flv");
-    writeFile(dir / "state.flv", after);
-    const Bytes joinedAfter = joined(dir / "state.flv");
+    const Bytes joinedBefore = joined(dir / "state.flv", JoinOptions{}.recordLimit);
 
-    EXPECT_TRUE(left == joinedBefore || left == joinedAfter) << leftFrames << " frames";
-    // Read up to where the last complete append ended: the killed one, if it got to commit.
+    EXPECT_EQ(left, joinedBefore) << leftFrames << " frames";
+    EXPECT_EQ(leftReadTwice, joinedBefore);
     for (const Diagnostic& w : skipped) {
         EXPECT_EQ(w.input, 0u);
-        EXPECT_EQ(w.offset, (left == joinedAfter ? after : before).size());
+        EXPECT_EQ(w.offset, before.size());
     }
     // Only a call that got to change the target in place leaves bytes past its end.
-    EXPECT_EQ(readAsBefore, leftSomething() && GetParam().roomReserved)
+    EXPECT_EQ(!skipped.empty(), leftSomething() && GetParam().roomReserved)
         << testing::PrintToString(warnings);
 }
 
@@ -452,6 +459,196 @@ TEST_F(Append, ASecondAppendWaitsForTheFirstAndGivesUpInTime) {
     }
 }
 
+// A join that writes the target (-o) takes the lock an append holds: it waits for the append
+// to end, and gives up in time, rather than rename its output over a file that is still growing.
+TEST_F(Append, AJoinOntoTheTargetWaitsForTheAppendAndGivesUpInTime) {
+    const auto a = save("a.flv", avInput(0, 1, true));
+    const auto b = save("b.flv", avInput(0, 2, false));
+    join({b}, dir / "b joined.flv", {});
+    const Bytes joinedB = readFile(dir / "b joined.flv");
+    startWith(a, true);
+    std::binary_semaphore saved{0};
+    std::binary_semaphore goOn{0};
+    std::exception_ptr appendFailed;
+    std::thread appending([&] {
+        try {
+            AppendOptions options;
+            options.checkpoint = [&](std::string_view step) {
+                if (step == "saved") {
+                    saved.release();
+                    goOn.acquire();
+                }
+            };
+            append(run, {a}, options);
+        } catch (...) {
+            appendFailed = std::current_exception();
+        }
+    });
+    saved.acquire();
+
+    JoinOptions impatient;
+    impatient.lockWait = std::chrono::milliseconds(100);
+    const Diagnostic timeout = expectFailure([&] { join({b}, run, impatient); }, Code::LockTimeout);
+    EXPECT_EQ(timeout.path, run);
+    EXPECT_TRUE(timeout.output);
+
+    std::binary_semaphore waiting{0};
+    std::exception_ptr joinFailed;
+    std::thread joining([&] {
+        try {
+            JoinOptions patient;
+            patient.progress = [&, seen = false](double) mutable {
+                if (!std::exchange(seen, true))
+                    waiting.release();
+            };
+            join({b}, run, patient);
+        } catch (...) {
+            joinFailed = std::current_exception();
+        }
+    });
+    waiting.acquire();
+    goOn.release();
+    appending.join();
+    joining.join();
+    EXPECT_FALSE(appendFailed);
+    EXPECT_FALSE(joinFailed);
+    EXPECT_EQ(readFile(run), joinedB) << "the join's output, whole, after the append";
+}
+
+// A join reads each input as one committed state: it waits for an append that grows the input,
+// and an append waits for a join that reads its target, each giving up in time.
+TEST_F(Append, AJoinAndAnAppendOfItsInputTakeTurns) {
+    const auto a = save("a.flv", avInput(0, 1, true));
+    const auto out = dir / "out.flv";
+    const auto joinedCopyOf = [&](const Bytes& bytes) {
+        writeFile(dir / "copy.flv", bytes);
+        join({dir / "copy.flv"}, dir / "expected.flv", {});
+        const Bytes joined = readFile(dir / "expected.flv");
+        std::filesystem::remove(dir / "copy.flv");
+        std::filesystem::remove(dir / "expected.flv");
+        return joined;
+    };
+    startWith(a, true);
+    const Bytes before = readFile(run);
+    grow(a);
+    const Bytes grown = readFile(run);
+
+    // Whichever comes first holds the other at its first step, until it is let go.
+    struct Order {
+        const char* name;
+        bool appendFirst;
+    };
+    for (const Order order : {Order{"append first", true}, Order{"join first", false}}) {
+        SCOPED_TRACE(order.name);
+        writeFile(run, before);
+        std::filesystem::remove(out);
+        std::binary_semaphore held{0};
+        std::binary_semaphore goOn{0};
+        auto holdOnce = [&, done = false]() mutable {
+            if (std::exchange(done, true))
+                return;
+            held.release();
+            goOn.acquire();
+        };
+        std::exception_ptr firstFailed;
+        std::thread first([&] {
+            try {
+                if (order.appendFirst) {
+                    AppendOptions options;
+                    options.checkpoint = [&](std::string_view step) {
+                        if (step == "written")
+                            holdOnce();
+                    };
+                    append(run, {a}, options);
+                } else {
+                    JoinOptions options;
+                    options.progress = [&](double) { holdOnce(); };
+                    join({run}, out, options);
+                }
+            } catch (...) {
+                firstFailed = std::current_exception();
+            }
+        });
+        held.acquire();
+        const auto second = [&](std::chrono::milliseconds wait,
+                                const std::function<void(double)>& progress) {
+            if (order.appendFirst) {
+                JoinOptions options;
+                options.lockWait = wait;
+                options.progress = progress;
+                join({run}, out, options);
+            } else {
+                AppendOptions options;
+                options.lockWait = wait;
+                options.progress = progress;
+                append(run, {a}, options);
+            }
+        };
+        const Diagnostic timeout = expectFailure(
+            [&] { second(std::chrono::milliseconds(100), [](double) {}); }, Code::LockTimeout);
+        EXPECT_EQ(timeout.path, run);
+        EXPECT_EQ(timeout.output, !order.appendFirst);
+        EXPECT_EQ(timeout.input, order.appendFirst ? std::optional<std::size_t>(0) : std::nullopt);
+
+        std::binary_semaphore waiting{0};
+        std::exception_ptr secondFailed;
+        std::thread patient([&] {
+            try {
+                second(std::chrono::milliseconds(30000), [&, seen = false](double) mutable {
+                    if (!std::exchange(seen, true))
+                        waiting.release();
+                });
+            } catch (...) {
+                secondFailed = std::current_exception();
+            }
+        });
+        waiting.acquire();
+        goOn.release();
+        first.join();
+        patient.join();
+        EXPECT_FALSE(firstFailed);
+        EXPECT_FALSE(secondFailed);
+        EXPECT_EQ(readFile(run), grown);
+        EXPECT_EQ(readFile(out), joinedCopyOf(order.appendFirst ? grown : before))
+            << "the join read the input as the append " << (order.appendFirst ? "left" : "found")
+            << " it";
+    }
+}
+
+// An append truncates and puts back the file it opened, not whatever the path names by then:
+// here another program moved the target away and put a file of its own in its place.
+TEST_F(Append, ItEndsOrUndoesOnTheFileItOpenedWhereverItsNameGoes) {
+    const auto a = save("a.flv", avInput(0, 1, true));
+    const Bytes other{'o', 't', 'h', 'e', 'r'};
+    const auto moved = dir / "moved.flv";
+    for (const char* step : {"committed", "written"}) {
+        SCOPED_TRACE(step);
+        startWith(a, true);
+        const Bytes before = readFile(run);
+        grow(a); // as the append under test will leave it
+        const Bytes grown = readFile(run);
+        writeFile(run, before);
+
+        const bool fails = std::string_view(step) == "written";
+        AppendOptions options;
+        options.checkpoint = [&](std::string_view reached) {
+            if (reached != step)
+                return;
+            std::filesystem::rename(run, moved);
+            writeFile(run, other);
+            if (fails)
+                throw Error({.code = Code::Interrupted});
+        };
+        if (fails)
+            expectFailure([&] { append(run, {a}, options); }, Code::Interrupted);
+        else
+            append(run, {a}, options);
+        EXPECT_EQ(readFile(run), other) << "the file now at the path is not touched";
+        EXPECT_EQ(readFile(moved), fails ? before : grown);
+        std::filesystem::remove(moved);
+    }
+}
+
 TEST_F(Append, TheTargetKeepsItsIdentity) {
 #ifdef _WIN32
     GTEST_SKIP() << "MinGW's libstdc++ makes no symbolic links (\"Function not implemented\"), "
@@ -489,6 +686,53 @@ TEST_F(Append, TheTargetKeepsItsIdentity) {
     EXPECT_EQ(readFile(plain), readFile(a));
     EXPECT_EQ(std::filesystem::hard_link_count(plain), 2u);
 #endif
+}
+
+// A target the user may not write is refused alike whether it would grow in place or be
+// rewritten, which its folder would allow, and nothing of it changes. Root may write any file:
+// the appends run as an ordinary user.
+TEST_F(Append, ATargetTheUserMayNotWriteIsRefusedAsReadOnly) {
+    if (tl::test::RunsUnderWine())
+        GTEST_SKIP() << "wine, run as root here, writes a read-only file as Linux lets root";
+    using std::filesystem::perms;
+    const auto a = save("a.flv", avInput(0, 1, true));
+    std::filesystem::permissions(dir.path(), perms::all);
+    const perms readOnly = perms::owner_read | perms::group_read | perms::others_read;
+    for (const bool withRoom : {false, true}) {
+        SCOPED_TRACE(withRoom);
+        startWith(a, withRoom);
+        std::filesystem::permissions(run, readOnly);
+        const Bytes before = readFile(run);
+        Diagnostic refused;
+        {
+            tl::test::WithoutRootRights user;
+            refused = expectFailure(
+                [&] {
+                    AppendOptions options;
+                    append(run, {a}, options);
+                },
+                Code::ReadOnly);
+        }
+        EXPECT_EQ(refused.path, run);
+        EXPECT_TRUE(refused.output);
+        EXPECT_EQ(readFile(run), before);
+        EXPECT_EQ(std::filesystem::status(run).permissions() & perms::all, readOnly);
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"1.flv", "a.flv"}));
+        std::filesystem::permissions(run, perms::owner_read | perms::owner_write);
+    }
+}
+
+// The part file beside an output has a short name of its own, so any name the file system takes
+// can be written and grown: here the longest, 255 bytes.
+TEST_F(Append, AnOutputWithTheLongestNameTheSystemTakesIsWrittenAndGrown) {
+    const auto a = save("a.flv", avInput(0, 1, true));
+    const auto longest = dir / (std::string(251, 'n') + ".flv");
+    join({a}, longest, {});
+    AppendOptions options;
+    EXPECT_EQ(append(longest, {a}, options), AppendResult::Rewritten);
+    EXPECT_EQ(append(longest, {a}, options), AppendResult::InPlace);
+    EXPECT_EQ(frameTimes(readTags(longest)).size(), 3u * 9u);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"a.flv", longest.filename().string()}));
 }
 
 TEST_F(Append, RefusesATargetThatIsMissingOrNotARegularFile) {

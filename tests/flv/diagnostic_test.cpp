@@ -72,11 +72,21 @@ std::vector<Wording> wordings() {
          "cannot lock 'dir/1.flv': Permission denied"},
         {{.code = Code::LockTimeout, .output = true, .path = target},
          "lock-timeout",
-         "cannot lock 'dir/1.flv': another run is still writing it; try again when it has "
+         "cannot lock 'dir/1.flv': another run is still using it; try again when it has "
          "finished"},
+        {{.code = Code::LockTimeout, .input = 1, .path = b},
+         "lock-timeout",
+         "cannot read 'b.flv': another run is still writing it; try again when it has finished"},
         {{.code = Code::CannotRestore, .output = true, .path = target, .reason = reason},
          "cannot-restore",
          "cannot restore 'dir/1.flv': Permission denied"},
+        {{.code = Code::TagTooLarge, .output = true, .path = target, .count = 16777709},
+         "tag-too-large",
+         "cannot write 'dir/1.flv': a tag of 16777709 bytes is larger than FLV allows (16 MiB)"},
+        {{.code = Code::MetadataTooLarge, .output = true, .path = target, .count = 932100},
+         "metadata-too-large",
+         "cannot write 'dir/1.flv': its keyframe index (932100 keyframes) does not fit in one "
+         "onMetaData tag, which FLV limits to 16 MiB; join fewer inputs at a time"},
         {{.code = Code::Empty, .input = 0, .path = a}, "empty", "'a.flv' is empty"},
         {{.code = Code::NotFlv, .input = 0, .path = a}, "not-flv", "'a.flv' is not an FLV file"},
         {{.code = Code::CodecDiffers, .input = 1, .path = b, .codecs = {video}},
@@ -93,6 +103,9 @@ std::vector<Wording> wordings() {
          "the joined file would run longer than FLV timestamps reach (24 days); 'b.flv' does not "
          "fit"},
         {{.code = Code::NoInputs}, "no-inputs", "nothing to join: no input files"},
+        {{.code = Code::NoInputs, .path = "list.txt"},
+         "no-inputs",
+         "nothing to join: 'list.txt' names no input files"},
         {{.code = Code::NoInputs, .output = true, .path = target},
          "no-inputs",
          "nothing to append to 'dir/1.flv': no input files"},
@@ -106,8 +119,19 @@ std::vector<Wording> wordings() {
          "hard-links",
          "cannot append to 'dir/1.flv': it has 2 hard links, which rewriting it would separate; "
          "append to a copy of it"},
+        {{.code = Code::ReadOnly, .output = true, .path = target, .reason = reason},
+         "read-only",
+         "cannot append to 'dir/1.flv': it is read-only (Permission denied)"},
         {{.code = Code::Interrupted}, "interrupted", "interrupted; nothing was written or changed"},
-        {{.code = Code::Unexpected, .reason = "std::bad_alloc"}, "unexpected", "std::bad_alloc"},
+        {{.code = Code::OutOfMemory, .input = 1, .path = b},
+         "out-of-memory",
+         "not enough memory to read 'b.flv'"},
+        {{.code = Code::OutOfMemory, .output = true, .path = target},
+         "out-of-memory",
+         "not enough memory to write 'dir/1.flv'"},
+        {{.code = Code::Unexpected, .reason = "Resource temporarily unavailable"},
+         "unexpected",
+         "Resource temporarily unavailable"},
         {{.code = Code::CutOffTail, .input = 0, .offset = 5000, .path = a, .count = 25},
          "cut-off-tail",
          "'a.flv': the last 25 bytes are not a complete tag (the file is cut off or damaged); "
@@ -151,6 +175,19 @@ std::vector<Wording> wordings() {
         {{.code = Code::MetadataUnreadable, .input = 0, .path = a},
          "metadata-unreadable",
          "'a.flv': its onMetaData cannot be read; its keys are not kept"},
+        {{.code = Code::MetadataKeysDropped, .input = 0, .path = a, .keys = {"huge"}},
+         "metadata-keys-dropped",
+         "'a.flv': the key 'huge' of its onMetaData does not fit beside the joined file's own "
+         "in one tag, which FLV limits to 16 MiB; it is dropped"},
+        {{.code = Code::MetadataKeysDropped,
+          .input = 0,
+          .path = a,
+          .keys = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}},
+         "metadata-keys-dropped",
+         "'a.flv': the keys 'a', 'b', 'c', 'd', 'e', 'f', 'g' and 3 others of its onMetaData do "
+         "not "
+         "fit beside the joined file's own in one tag, which FLV limits to 16 MiB; they are "
+         "dropped"},
         {{.code = Code::CodecDiffersForced, .input = 1, .path = b, .codecs = {video}},
          "codec-differs-forced",
          "the video codec differs (H.264 (avc1) in 'a.flv', On2 VP6 in 'b.flv'); joined anyway "
@@ -161,9 +198,9 @@ std::vector<Wording> wordings() {
         {{.code = Code::InterruptedAppendUndone, .output = true, .path = target},
          "interrupted-append-undone",
          "'dir/1.flv': an interrupted append was undone"},
-        {{.code = Code::StalePartRemoved, .output = true, .path = "dir/1.flv.0123abcd.part"},
+        {{.code = Code::StalePartRemoved, .output = true, .path = "dir/.tl-9a3c01e4-0123abcd.part"},
          "stale-part-removed",
-         "removed 'dir/1.flv.0123abcd.part', left behind by a run that was killed"},
+         "removed 'dir/.tl-9a3c01e4-0123abcd.part', left behind by a run that was killed"},
         // A failed append that could not put its target back says who will.
         {{.code = Code::CannotWrite,
           .output = true,

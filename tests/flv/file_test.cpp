@@ -2,16 +2,24 @@
 #include "flv/file_lock.h"
 #include "flv/input_file.h"
 #include "flv/output_file.h"
+#include "flv/part_files.h"
 #include "flv/pending_file.h"
 #include "flv_builder.h"
+#include "tests/support/without_root_rights.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <random>
 #include <system_error>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 namespace tl::flv {
 namespace {
@@ -309,6 +317,46 @@ TEST_P(OutputFileCopy, AnInputCutShortBeforeItsBytesAreCopiedIsAnError) {
     }
 }
 
+// A long range is copied by a second thread as well, where the system gives one; where it does
+// not (a limit on the user's processes, a container's), the copy goes on alone. The copy runs in
+// a process of its own, as an ordinary user, whose limit allows no new thread.
+TEST(OutputFile, ALongRangeIsCopiedAloneWhereNoThreadIsToBeHad) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no limit on a user's processes to set";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TempDir dir;
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+    const auto inputPath = dir / "in.flv";
+    const Bytes input = pattern(9 * kMiB);
+    test::writeFile(inputPath, input);
+    const auto outputPath = dir / "out.flv";
+    const auto copyWithoutThreads = [&] {
+        std::string said = "copied";
+        {
+            tl::test::WithoutRootRights user;
+            const rlimit none{0, 0};
+            ::setrlimit(RLIMIT_NPROC, &none);
+            try {
+                InputFile in(inputPath, 4096);
+                OutputFile out(outputPath, OutputFile::Mode::CreateNew);
+                out.copy(in, 0, 9 * kMiB);
+                out.close();
+                if (test::readFile(outputPath) != input)
+                    said = "copied other bytes";
+            } catch (const std::exception& e) {
+                said = e.what();
+            }
+        }
+        std::fputs(said.c_str(), stderr);
+        std::error_code ignored;
+        std::filesystem::remove_all(dir.path(), ignored); // no destructor runs past _Exit
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(copyWithoutThreads(), testing::ExitedWithCode(0), "^copied$");
+#endif
+}
+
 TEST(OutputFile, AFullDiskIsAnError) {
     const std::filesystem::path full = "/dev/full";
     if (!std::filesystem::exists(full))
@@ -377,7 +425,7 @@ TEST(PendingFile, ItsRenameReplacesATargetItsRunHoldsAndNoOtherRunGetsBetween) {
     const auto ignore = [](const Diagnostic&) {};
     test::writeFile(target, {'o', 'l', 'd'});
     // What a killed run left behind keeps nobody out.
-    test::writeFile(dir / "1.flv.0123abcd.part", {1});
+    test::writeFile(detail::partFileName(target, 0x0123abcd), {1});
     EXPECT_TRUE(FileLock::tryLock(target)) << "a part file that nobody writes any more";
 
     std::optional<FileLock> lock = FileLock::tryLock(target);

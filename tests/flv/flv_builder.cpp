@@ -41,6 +41,34 @@ FlvBuilder& FlvBuilder::metadata(const amf0::Value& value, std::uint32_t time) {
     return script("onMetaData", value, time);
 }
 
+Bytes encodedMetadata(const std::vector<std::pair<std::string, Bytes>>& properties) {
+    Bytes body;
+    amf0::writeScriptName(body, "onMetaData");
+    appendU8(body, static_cast<std::uint8_t>(amf0::Type::EcmaArray));
+    appendU32(body, static_cast<std::uint32_t>(properties.size()));
+    for (const auto& [key, value] : properties) {
+        appendU16(body, static_cast<std::uint16_t>(key.size()));
+        body.insert(body.end(), key.begin(), key.end());
+        body.insert(body.end(), value.begin(), value.end());
+    }
+    body.insert(body.end(), {0, 0, 9});
+    return body;
+}
+
+Bytes encodedNulls(std::uint32_t count) {
+    Bytes value{static_cast<std::uint8_t>(amf0::Type::StrictArray)};
+    appendU32(value, count);
+    value.resize(value.size() + count, static_cast<std::uint8_t>(amf0::Type::Null));
+    return value;
+}
+
+Bytes encodedLongString(std::size_t size, char fill) {
+    Bytes value{static_cast<std::uint8_t>(amf0::Type::LongString)};
+    appendU32(value, static_cast<std::uint32_t>(size));
+    value.resize(value.size() + size, static_cast<std::uint8_t>(fill));
+    return value;
+}
+
 FlvBuilder& FlvBuilder::avcConfig(std::uint32_t time, std::uint8_t variant) {
     return tag(TagType::Video, time, {0x17, 0, 0, 0, 0, 1, 0x64, 0, variant});
 }

@@ -13,6 +13,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tl::flv::test {
@@ -63,6 +64,12 @@ struct ReadTag {
 };
 
 void PrintTo(const ReadTag& tag, std::ostream* out);
+
+// For script data too large or of too many values to be built as an amf0::Value first: an
+// onMetaData body whose properties are given with their values encoded, and such values.
+Bytes encodedMetadata(const std::vector<std::pair<std::string, Bytes>>& properties);
+Bytes encodedNulls(std::uint32_t count); // a strict array of them
+Bytes encodedLongString(std::size_t size, char fill);
 
 Bytes fromHex(const std::string& hex);
 Bytes readFile(const std::filesystem::path& path);

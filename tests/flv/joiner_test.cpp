@@ -866,6 +866,29 @@ TEST_F(Join, AnInputRewrittenAfterThePlanIsNotCopied) {
     }
 }
 
+// A file that goes away under a running join is one the join cannot read: the message names
+// it and its place among the inputs, in the joiner's own words, whichever way the join writes.
+TEST_F(Join, AnInputDeletedWhileTheJoinRunsIsNamedInItsOwnWords) {
+    const auto build = [] { return FlvBuilder().avcConfig(0).avStream(0, 400, 40, 10, 0); };
+    for (const std::size_t limit : {JoinOptions{}.recordLimit, std::size_t{0}}) {
+        SCOPED_TRACE(limit);
+        const std::vector<std::filesystem::path> inputs{
+            save("a.flv", build()), save("b.flv", build()), save("c.flv", build()),
+            save("d.flv", build())};
+        JoinOptions options;
+        options.recordLimit = limit;
+        options.progress = [&, done = false](double) mutable {
+            if (!std::exchange(done, true))
+                std::filesystem::remove(inputs[3]);
+        };
+        const Diagnostic gone = expectFailure([&] { join(inputs, out, options); }, Code::NotFound);
+        EXPECT_EQ(gone.input, 3u);
+        EXPECT_FALSE(gone.output);
+        EXPECT_EQ(gone.path, inputs[3]);
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"a.flv", "b.flv", "c.flv"}));
+    }
+}
+
 TEST_F(Join, AFullDiskLeavesNoOutput) {
 #ifdef _WIN32
     GTEST_SKIP() << kNoFileSizeLimit;
@@ -879,6 +902,7 @@ TEST_F(Join, AFullDiskLeavesNoOutput) {
         },
         Code::CannotWrite);
     EXPECT_TRUE(full.output);
+    EXPECT_EQ(full.path, out) << "the output, not its part file";
     EXPECT_FALSE(full.input);
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"a.flv"}));
 #endif

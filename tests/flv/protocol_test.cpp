@@ -45,6 +45,17 @@ TEST(Protocol, EachLineIsThePrefixAndOneObject) {
               "\"no \\\"OUT\\\"\"}}\n");
 }
 
+// A dropped onMetaData may have thousands of keys: the line names a few and counts them all.
+TEST(Protocol, DroppedKeysAreNamedAFewAndCountedAll) {
+    flv::Diagnostic dropped{.code = flv::Code::MetadataKeysDropped,
+                            .input = 0,
+                            .keys = {"k0", "k1", "k2", "k3", "k4", "k5", "k6", "k7", "k8", "k9"}};
+    const std::string line = ProblemLine(dropped, false);
+    EXPECT_NE(line.find(R"("keys":["k0","k1","k2","k3","k4","k5","k6","k7"],"count":10)"),
+              std::string::npos)
+        << line;
+}
+
 // An input with tracks names each, with its codec; one without names none.
 TEST(Protocol, TheChecksAnswerNamesTracksWhereThereAreAny) {
     flv::CheckResult result;

@@ -4,12 +4,14 @@
 #include "flv/append.h"
 #include "flv/input_file.h"
 #include "flv/joiner.h"
+#include "flv/part_files.h"
 #include "flv/pending_file.h"
 #include "join_fixture.h"
 #include "stopped_child.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <regex>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -145,9 +147,17 @@ TEST(PartFiles, ThoseOfKilledRunsAreRemovedThoseOfLiveOnesKept) {
     });
     ASSERT_TRUE(killed.stopped());
     killed.kill();
-    // A part file that a live writer holds, and files that only look alike.
-    const std::vector<std::string> others{"out.flv.0123abcd.part", "out.flv.part",
-                                          "out.flv.0123abcdX.part", "other.flv.0123abcd.part"};
+    // A part file that a live writer holds, files that only look alike, and a part file of
+    // another output, which only a run for that one may remove.
+    const std::string live = detail::partFileName(out, 0x0123abcd).filename().string();
+    const std::string tag = live.substr(0, 12);
+    const std::vector<std::string> others{
+        live,
+        tag + ".part",
+        tag + "-0123abcdX.part",
+        tag + "-0123ABCD.part",
+        "out.flv.0123abcd.part",
+        detail::partFileName(dir / "other.flv", 7).filename().string()};
     for (const auto& name : others)
         writeFile(dir / name, {1});
     const int held = ::open((dir / others[0]).c_str(), O_RDONLY);
@@ -166,7 +176,11 @@ TEST(PartFiles, ThoseOfKilledRunsAreRemovedThoseOfLiveOnesKept) {
     EXPECT_EQ(warnings[0].code, Code::StalePartRemoved) << testing::PrintToString(warnings[0]);
     EXPECT_TRUE(warnings[0].output);
     EXPECT_EQ(warnings[0].path.parent_path(), dir.path());
-    EXPECT_TRUE(warnings[0].path.filename().string().starts_with("out.flv."));
+    // The name is part of the joiner's contract: the window removes what matches it.
+    const std::string removed = warnings[0].path.filename().string();
+    EXPECT_TRUE(std::regex_match(removed, std::regex(R"(\.tl-[0-9a-f]{8}-[0-9a-f]{8}\.part)")))
+        << removed;
+    EXPECT_TRUE(removed.starts_with(tag)) << "a part file of out.flv";
 }
 
 TEST(PendingFile, TheResultKeepsTheModeOfTheFileItReplacesAndALinkStaysALink) {
@@ -193,6 +207,46 @@ TEST(PendingFile, TheResultKeepsTheModeOfTheFileItReplacesAndALinkStaysALink) {
     EXPECT_EQ(readFile(real), readFile(dir / "link.flv"));
     EXPECT_EQ(readTags(real).size(), 4u);
     EXPECT_EQ(std::filesystem::status(real).permissions() & std::filesystem::perms::all, mode);
+}
+
+// As cp does: a link whose file does not exist yet names the file to write; the link stays. An
+// append needs a file to grow, and a link to none names none.
+TEST(PendingFile, ADanglingLinkAsTheOutputIsWrittenThroughAndStays) {
+    TempDir dir;
+    const auto input = dir / "in.flv";
+    videoInput({0, 40}).save(input);
+    std::filesystem::create_directory(dir / "sub");
+    const struct {
+        const char* name;
+        std::filesystem::path link;
+        std::filesystem::path names; // what the link holds
+        std::filesystem::path real;  // the file that is to appear
+    } cases[] = {
+        {"beside it", dir / "link.flv", "real.flv", dir / "real.flv"},
+        {"in another folder", dir / "sub" / "link.flv", "../other.flv", dir / "other.flv"},
+        {"absolute", dir / "abs.flv", dir / "sub" / "abs real.flv", dir / "sub" / "abs real.flv"},
+        {"through a second link", dir / "first.flv", "link.flv", dir / "real.flv"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::create_symlink(c.names, c.link);
+        std::filesystem::remove(c.real);
+        join({input}, c.link, {});
+        EXPECT_TRUE(std::filesystem::is_symlink(c.link));
+        EXPECT_EQ(std::filesystem::read_symlink(c.link), c.names);
+        ASSERT_TRUE(std::filesystem::is_regular_file(c.real));
+        EXPECT_EQ(readTags(c.real).size(), 4u);
+    }
+    std::filesystem::remove(dir / "real.flv");
+    const Diagnostic refused = expectFailure(
+        [&] {
+            AppendOptions options;
+            append(dir / "link.flv", {input}, options);
+        },
+        Code::NotFound);
+    EXPECT_EQ(refused.path, dir / "link.flv");
+    EXPECT_FALSE(std::filesystem::exists(dir / "real.flv"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.flv"));
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "diagnostics.h"
 #include "flv/input_file.h"
 #include "flv/output_file.h"
 #include "flv/writer.h"
@@ -77,8 +78,8 @@ TEST(TagWriter, ACopiedTagIsTheTagItsNewHeaderDescribes) {
         std::filesystem::remove(dir / "written.flv");
         OutputFile copied(dir / "copied.flv", OutputFile::Mode::CreateNew);
         OutputFile written(dir / "written.flv", OutputFile::Mode::CreateNew);
-        TagWriter copier(copied);
-        TagWriter writer(written);
+        TagWriter copier(copied, dir / "copied.flv");
+        TagWriter writer(written, dir / "written.flv");
         for (std::size_t j = 0; j <= i; ++j) {
             TagHeader out = cases[j].stored.header;
             out.timestamp = cases[j].newTime;
@@ -90,6 +91,22 @@ TEST(TagWriter, ACopiedTagIsTheTagItsNewHeaderDescribes) {
         written.close();
         EXPECT_EQ(test::readFile(dir / "copied.flv"), test::readFile(dir / "written.flv"));
     }
+}
+
+// A tag's size field has 24 bits: a larger body would wrap it and leave a file that reads as
+// garbage from there on. The writer refuses it, naming the file, and writes nothing of it.
+TEST(TagWriter, RefusesATagLargerThanFlvAllows) {
+    TempDir dir;
+    const auto path = dir / "out.part";
+    OutputFile file(path, OutputFile::Mode::CreateNew);
+    TagWriter writer(file, dir / "out.flv");
+    const Bytes body(TagHeader::kMaxDataSize + 1);
+    const Diagnostic refused = test::expectFailure(
+        [&] { writer.writeTag(header(TagType::Script, 0, 0), body); }, Code::TagTooLarge);
+    EXPECT_TRUE(refused.output);
+    EXPECT_EQ(refused.path, dir / "out.flv");
+    EXPECT_EQ(refused.count, body.size());
+    EXPECT_EQ(writer.position(), 0u);
 }
 
 } // namespace

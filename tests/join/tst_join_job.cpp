@@ -3,6 +3,7 @@
 //
 // The other program is this test program itself, started with "--hold-lock FOLDER": it takes the
 // working folder's lock as a run does and holds it until it is ended.
+#include "flv/part_files.h"
 #include "join/join_job.h"
 #include "shell/error_trap.h"
 #include "tests/support/file_contents.h"
@@ -20,6 +21,7 @@
 #include <QThread>
 #include <QTimer>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 
 using namespace tl;
@@ -43,13 +45,14 @@ int HoldLock(const QString& folder) {
 #if defined(Q_OS_WIN)
 // Leaves files beside the working files as a joiner does that is ended before it can remove its
 // part file: one it named on its lines, one by the joiner's rule that it had no time to name, one
-// it named that lies elsewhere (%1), and one of nobody's; then takes its time.
+// it named that lies elsewhere (%1), and one of nobody's; then takes its time. %2 is the name the
+// joiner's rule gives a part file of 1.flv.
 const QByteArray kLeavesFiles =
     "@set here=%CD:\\=\\\\%\r\n"
     "@echo part> merge.flv.0000abcd.part\r\n"
     "@>&2 echo @tessellink-join/1 {\"event\":\"part-file\",\"path\":\"%here%\\\\merge.flv."
     "0000abcd.part\"}\r\n"
-    "@echo part> 1.flv.12345678.part\r\n"
+    "@echo part> %2\r\n"
     "@echo notes> notes.txt\r\n"
     "@>&2 echo @tessellink-join/1 {\"event\":\"part-file\",\"path\":\"%1\"}\r\n"
     "@type nul > merging\r\n"
@@ -59,7 +62,7 @@ const QByteArray kLeavesFiles =
     "echo part > merge.flv.0000abcd.part\n"
     "printf '@tessellink-join/1 {\"event\":\"part-file\",\"path\":\"%s/merge.flv.0000abcd.part\"}"
     "\\n' \"$PWD\" >&2\n"
-    "echo part > 1.flv.12345678.part\n"
+    "echo part > '%2'\n"
     "echo notes > notes.txt\n"
     "echo '@tessellink-join/1 {\"event\":\"part-file\",\"path\":\"%1\"}' >&2\n"
     ": > merging\n"
@@ -188,7 +191,12 @@ private slots:
         WriteFile(elsewhere, "not the run's");
         QString named = elsewhere;
         named.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-        WriteFile(script(), QByteArray(kLeavesFiles).replace("%1", named.toUtf8()));
+        const std::filesystem::path unnamed = flv::detail::partFileName(
+            QFileInfo(appFile(QStringLiteral("1.flv"))).filesystemAbsoluteFilePath(), 0x12345678);
+        WriteFile(script(),
+                  QByteArray(kLeavesFiles)
+                      .replace("%1", named.toUtf8())
+                      .replace("%2", QByteArray::fromStdString(unnamed.filename().string())));
         JoinJob job(*trap_, QDir::toNativeSeparators(app_->path()));
         Heard heard;
         listen(job, heard, true);

@@ -270,6 +270,12 @@ private slots:
             << "cannot join the files before it and \"c.flv\": the audio codec differs (AAC "
                "(mp4a) in the files before it, MP3 (.mp3) in \"c.flv\"), and the video codec "
                "differs (H.264 (avc1) in the files before it, Sorenson H.263 in \"c.flv\")";
+        QTest::newRow("onMetaData keys dropped, a few named of many")
+            << Line("{\"event\":\"warning\",\"problem\":{\"code\":\"metadata-keys-dropped\","
+                    "\"input\":0,\"keys\":[\"big\",\"it's\"],\"count\":5,\"text\":\"...\"}}")
+            << "the files before it: the onMetaData keys 'big', 'it's' and 3 others do not fit "
+               "beside the joined file's own in one tag, which FLV limits to 16 MiB; they are "
+               "dropped";
         QTest::newRow("not a regular file")
             << Line("{\"event\":\"error\",\"problem\":{\"code\":\"not-regular-file\",\"input\":1,"
                     "\"kind\":\"named-pipe\",\"text\":\"...\"}}")

@@ -1,15 +1,13 @@
 #include "tests/support/without_root_rights.h"
 
-#include <QtGlobal>
-
-#if defined(Q_OS_UNIX)
+#ifndef _WIN32
 #include <cstdlib>
 #include <unistd.h>
 #endif
 
 namespace tl::test {
 
-#if defined(Q_OS_UNIX)
+#ifndef _WIN32
 
 namespace {
 constexpr uid_t kNobody = 65534;
