@@ -14,6 +14,8 @@ from workspace import Workspace, require_environment
 TOOL = os.environ.get("TESSELLINK_JOIN", "")
 # What runs a program built for another system (wine for the Windows build); empty otherwise.
 RUNNER = shlex.split(os.environ.get("TESSELLINK_RUNNER", ""))
+# A build with AddressSanitizer, whose shadow memory and quarantine are not the joiner's own.
+SANITIZED = os.environ.get("TESSELLINK_SANITIZED") == "1"
 
 
 def run(*arguments, stdin=None, cwd=None, timeout=60):
@@ -117,7 +119,8 @@ class InputsFromTest(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         # Run first among these tests (by its name), it is the only child so far.
         peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
-        if not RUNNER:  # wine's own memory is none of the joiner's
+        # Under wine or AddressSanitizer the peak holds memory that is not the joiner's own.
+        if not RUNNER and not SANITIZED:
             self.assertLess(peak, 128 * 1024, "kilobytes at the peak")
         joined = flvfile.read(out)
         self.assertTrue(joined.complete)
