@@ -200,10 +200,14 @@ private slots:
         JoinJob job(*trap_, QDir::toNativeSeparators(app_->path()));
         Heard heard;
         listen(job, heard, true);
+        bool stopping = false;
         QTimer poll;
         connect(&poll, &QTimer::timeout, this, [&] {
-            if (QFile::exists(appFile(QStringLiteral("merging"))) && heard.asked.isEmpty())
-                job.requestStop(false);
+            if (QFile::exists(appFile(QStringLiteral("merging"))) && heard.asked.isEmpty() &&
+                !stopping) {
+                stopping = true;
+                QTimer::singleShot(test::kPauseBegunMs, &job, [&] { job.requestStop(false); });
+            }
         });
         poll.start(5);
         job.start(inputs(), output_->path());

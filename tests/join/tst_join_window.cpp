@@ -894,10 +894,12 @@ private slots:
             if (asked || !QFile::exists(appFile(QStringLiteral("merging"))))
                 return;
             asked = true;
-            if (how == u"escape")
-                QTest::keyClick(form_->ListView1, Qt::Key_Escape);
-            else
-                form_->close();
+            QTimer::singleShot(test::kPauseBegunMs, this, [&] {
+                if (how == u"escape")
+                    QTest::keyClick(form_->ListView1, Qt::Key_Escape);
+                else
+                    form_->close();
+            });
         });
         poll.start(5);
         QElapsedTimer clock;

@@ -21,6 +21,10 @@ inline const QByteArray kSlowScript = "@echo run>> runs.log\r\n"
                                       "@ping -n 4 127.0.0.1 >nul\r\n"
                                       "@type 2.flv >> merge.flv\r\n"
                                       "@if not errorlevel 1 type nul > temp.flv\r\n";
+// A stop waits this long after "merging" appears: under wine, a program that the script is
+// starting at the moment its job object is ended can escape the end and live on, holding the
+// test's output open until ctest gives up on it. Half a second in, the pause has begun.
+inline constexpr int kPauseBegunMs = 500;
 #else
 // Joins by plain concatenation, as far as the run can tell a real join, and counts its runs.
 inline const QByteArray kConcatenatingScript = "echo run >> runs.log\n"
@@ -33,6 +37,7 @@ inline const QByteArray kSlowScript = "echo run >> runs.log\n"
                                       ": > merging\n"
                                       "env --default-signal=TERM sleep 3 || exit 1\n"
                                       "cat 2.flv >> merge.flv && : > temp.flv\n";
+inline constexpr int kPauseBegunMs = 0;
 #endif
 
 } // namespace tl::test
