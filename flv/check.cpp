@@ -112,8 +112,7 @@ std::vector<std::string> describeTracks(const InputSummary& input) {
             if (track.stream != stream)
                 continue;
             parts.push_back((video ? "video track " : "audio track ") + std::to_string(track.id) +
-                            ' ' +
-                            (video ? videoCodecName(track.codec) : audioCodecName(track.codec)));
+                            ' ' + codecName(stream, track.codec));
             if (video && parts.size() == before + 1)
                 parts.back() += pictureSizeText(input.pictureSize);
         }

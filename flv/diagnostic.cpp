@@ -112,4 +112,8 @@ FileKind kindOf(std::filesystem::file_type type) {
     }
 }
 
+std::string codecName(Stream stream, CodecId codec) {
+    return stream == Stream::Video ? videoCodecName(codec) : audioCodecName(codec);
+}
+
 } // namespace tl::flv

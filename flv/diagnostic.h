@@ -91,6 +91,9 @@ bool overriddenByForce(Code code);
 
 enum class Stream : std::uint8_t { Video, Audio };
 
+// A stream's codec by its name in messages and in the joiner's lines, e.g. "H.264 (avc1)".
+std::string codecName(Stream stream, CodecId codec);
+
 // What a file is when it is not a regular file.
 enum class FileKind : std::uint8_t {
     Folder,

@@ -28,15 +28,11 @@ const char* streamText(Stream stream) {
     return stream == Stream::Video ? "video" : "audio";
 }
 
-std::string codecText(Stream stream, CodecId codec) {
-    return stream == Stream::Video ? videoCodecName(codec) : audioCodecName(codec);
-}
-
 // "the video codec differs (H.264 (avc1) in 'a.flv', On2 VP6 in 'b.flv')"
 std::string differs(const CodecDifference& difference, const std::filesystem::path& path) {
     return std::string("the ") + streamText(difference.stream) + " codec differs (" +
-           codecText(difference.stream, difference.before) + " in " +
-           quoted(difference.beforePath) + ", " + codecText(difference.stream, difference.now) +
+           codecName(difference.stream, difference.before) + " in " +
+           quoted(difference.beforePath) + ", " + codecName(difference.stream, difference.now) +
            " in " + quoted(path) + ")";
 }
 
@@ -159,8 +155,8 @@ std::string sentence(const Diagnostic& d) {
         const CodecDifference difference = d.codecs.empty() ? CodecDifference{} : d.codecs[0];
         return file + ": the " + streamText(difference.stream) + " tag at offset " +
                std::to_string(d.offset.value_or(0)) + " names " +
-               codecText(difference.stream, difference.now) + " among " +
-               codecText(difference.stream, difference.before) +
+               codecName(difference.stream, difference.now) + " among " +
+               codecName(difference.stream, difference.before) +
                " (damaged?); such tags are dropped";
     }
     case Code::ConfigChanged:

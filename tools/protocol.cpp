@@ -90,13 +90,9 @@ const char* kindName(flv::FileKind kind) {
     return "special";
 }
 
-std::string codecName(flv::Stream stream, flv::CodecId codec) {
-    return stream == flv::Stream::Video ? flv::videoCodecName(codec) : flv::audioCodecName(codec);
-}
-
 // A codec's name, or null for none.
 std::string codecJson(flv::Stream stream, flv::CodecId codec) {
-    return codec == flv::kNoCodec ? "null" : JsonString(codecName(stream, codec));
+    return codec == flv::kNoCodec ? "null" : JsonString(flv::codecName(stream, codec));
 }
 
 // The fields of a diagnostic that say something: the code, where it applies, the facts its code
@@ -129,10 +125,10 @@ Object problem(const flv::Diagnostic& d) {
         for (const flv::CodecDifference& c : d.codecs) {
             Object difference;
             difference.text("stream", streamName(c.stream))
-                .text("before", codecName(c.stream, c.before))
+                .text("before", flv::codecName(c.stream, c.before))
                 .number("beforeInput", c.beforeInput)
                 .text("beforePath", utf8(c.beforePath))
-                .text("now", codecName(c.stream, c.now));
+                .text("now", flv::codecName(c.stream, c.now));
             codecs.push_back(difference.json());
         }
         object.raw("codecs", array(codecs));
